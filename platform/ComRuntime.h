@@ -1,0 +1,23 @@
+// The component runtime: per-thread initialisation and ProgID lookup.
+#ifndef TESSMARK_PLATFORM_COMRUNTIME_H
+#define TESSMARK_PLATFORM_COMRUNTIME_H
+
+#include "utilities/taggedtxt/Tessmark/interfaces/TessmarkTypes.h"
+
+#include <string>
+
+namespace platform {
+
+/// Prepares the calling thread for the XML DOM service. libxml2 needs no
+/// per-thread preparation beyond its one-time initialisation, so this only
+/// makes sure that has run; always S_OK.
+HRESULT InitializeApartment() noexcept;
+
+/// The ProgID registered for `clsid`: the default value of
+/// HKEY_CLASSES_ROOT\CLSID\{GUID}\ProgID in the registry file.
+/// REGDB_E_CLASSNOTREG (0x80040154) when there is none.
+HRESULT ProgIDFromCLSID(const GUID& clsid, std::u16string& progId);
+
+} // namespace platform
+
+#endif // TESSMARK_PLATFORM_COMRUNTIME_H

@@ -1,0 +1,50 @@
+// The host engine library (libqorbase.so): it tells which host application
+// runs the module. It lies outside the module; only its one export is used.
+#ifndef TESSMARK_PLATFORM_HOSTENGINE_H
+#define TESSMARK_PLATFORM_HOSTENGINE_H
+
+#include "utilities/taggedtxt/Tessmark/interfaces/TessmarkTypes.h"
+
+namespace platform {
+
+/// The library's export: fills `clsid` with the class identifier of the host
+/// application; negative on failure.
+extern "C" {
+using QGetAppCLSIDFunc = HRESULT (*)(GUID* clsid);
+}
+
+/// A loaded copy of the host engine library, released (dlclose) when the
+/// holder goes. Move-only.
+class HostEngine {
+public:
+    /// The library's file name, found by dlopen's own search: a copy already
+    /// loaded in the process (matched by its soname), LD_LIBRARY_PATH, the
+    /// loader's cache and the system folders.
+    static constexpr const char* kLibraryName = "libqorbase.so";
+    static constexpr const char* kGetAppCLSIDName = "QGetAppCLSID";
+
+    HostEngine() noexcept = default;
+    /// Loads `fileName` with RTLD_NOW; check IsLoaded().
+    explicit HostEngine(const char* fileName) noexcept;
+    ~HostEngine();
+    HostEngine(HostEngine&& other) noexcept;
+    HostEngine& operator=(HostEngine&& other) noexcept;
+    HostEngine(const HostEngine&) = delete;
+    HostEngine& operator=(const HostEngine&) = delete;
+
+    /// Loads the host engine library by its file name.
+    static HostEngine Load() noexcept { return HostEngine(kLibraryName); }
+
+    bool IsLoaded() const noexcept { return handle_ != nullptr; }
+    /// The QGetAppCLSID export; null when the library isn't loaded or lacks it.
+    QGetAppCLSIDFunc GetAppCLSID() const noexcept;
+
+private:
+    void release() noexcept;
+
+    void* handle_ = nullptr;
+};
+
+} // namespace platform
+
+#endif // TESSMARK_PLATFORM_HOSTENGINE_H

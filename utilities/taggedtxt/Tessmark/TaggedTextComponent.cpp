@@ -1,0 +1,72 @@
+// The tagged-text component: construction, destruction and the entry side of
+// its ITaggedText operations.
+#include "Tessmark.h"
+
+#include "CallGuard.h"
+#include "diagnostics/ErrorLog.h"
+#include "platform/ComRuntime.h"
+#include "platform/ModuleImage.h"
+
+TaggedTextComponent::TaggedTextComponent()
+    : attrStream(u"stream"), attrSelect(u"select"), attrAlt(u"alt"), attrStyle(u"style") {
+    // Captions come from the module's own string resources, found through the
+    // module's loaded image; linked into another image, they stay empty.
+    if (platform::FindOwnImage("Tessmark.so")) {
+        char16_t* const captions[] = {captionDocName,      captionDocPath,
+                                      captionLastModified, captionCreationDate,
+                                      captionCurrentTime,  captionCurrentDate};
+        unsigned id = 2;
+        for (char16_t* caption : captions)
+            platform::LoadStringResource(id++, caption, kCaptionSize);
+    }
+}
+
+TaggedTextComponent::~TaggedTextComponent() {
+    TheInstanceRegistry().Remove(this);
+    markupDoc.reset();
+    bodyStyle.reset();
+    // The attribute names and sourceCache go with the members, cache last.
+}
+
+HRESULT TaggedTextComponent::Initialize() { return platform::InitializeApartment(); }
+
+IUnknown* TaggedTextComponent::FindInterface(const GUID& riid) {
+    if (IsEqualGUID(riid, IID_ITaggedText))
+        return static_cast<ITaggedText*>(this);
+    return ObjectBase::FindInterface(riid);
+}
+
+HRESULT TaggedTextComponent::ClearSourceCache() { return sourceCache.Clear(); }
+
+HRESULT TaggedTextComponent::ValidateMarkup(const char16_t* text, std::int32_t* result) {
+    if (!text || !result) {
+        reportError(E_INVALIDARG, nullptr, __FILE__, __LINE__);
+        return E_INVALIDARG;
+    }
+    const HRESULT hr = CallGuarded([&] { return CheckMarkup(text); });
+    *result = 0;
+    return hr;
+}
+
+HRESULT TaggedTextComponent::ResolveTaggedText(const char16_t* docPathArg,
+                                               const char16_t* markup, std::int32_t modeArg,
+                                               TextSink* sink) {
+    if (docPathArg)
+        docPath = docPathArg;
+    mode = modeArg;
+    if (!markup) {
+        mode = 0;
+        return S_FALSE;
+    }
+    bodyStyle.reset();
+    const HRESULT hr = CallGuarded([&] { return ResolveMarkup(markup, sink); });
+    mode = 0;
+    return hr;
+}
+
+HRESULT TaggedTextComponent::SetSourceDataProvider(SourceDataProvider* providerArg) {
+    if (!providerArg)
+        return E_INVALIDARG;
+    provider = providerArg;
+    return S_OK;
+}

@@ -1,0 +1,154 @@
+// The tagged-text module: its registry of live components, the reference-
+// counted object base, and the tagged-text component.
+#ifndef TESSMARK_TESSMARK_H
+#define TESSMARK_TESSMARK_H
+
+#include "XMLStgItem.h"
+#include "interfaces/ComPtr.h"
+#include "interfaces/ITaggedText.h"
+#include "interfaces/XMLDom.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+class TaggedTextComponent;
+
+/// The module-wide list of live components, non-owning, in creation order.
+/// Constant-initialised, so it is ready before any static constructor runs.
+struct InstanceRegistry {
+    TaggedTextComponent** items;
+    std::int32_t count;
+    std::int32_t capacity;
+    std::int32_t growBy;
+
+    /// Appends a component; false (nothing changed) when storage can't grow.
+    bool Add(TaggedTextComponent* component) noexcept;
+    /// Removes the entry equal to `component`, keeping the others' order.
+    void Remove(TaggedTextComponent* component) noexcept;
+    /// Frees the storage (at unload); live components are not touched.
+    void FreeStorage() noexcept;
+};
+
+/// The one registry of the module.
+InstanceRegistry& TheInstanceRegistry() noexcept;
+
+/// Growth step of the registry's storage for a count `n` before an append.
+std::int32_t RegistryGrowthStep(std::int32_t n) noexcept;
+
+/// Tests only: the allocator the registry obtains storage from (null: malloc).
+void SetRegistryAllocatorForTesting(void* (*allocate)(std::size_t)) noexcept;
+
+/// Reference-counted object base with its own interface lookup and support
+/// for a controlling outer object. Its first three operations make it the
+/// object's primary IUnknown interface.
+class ObjectBase : public IUnknown {
+public:
+    HRESULT QueryInterface(const GUID& riid, void** ppv) override;
+    std::uint32_t AddRef() override;
+    std::uint32_t Release() override;
+    virtual ~ObjectBase();
+    /// Called once, right after construction.
+    virtual HRESULT Initialize();
+    /// Called when the last reference goes, just before destruction.
+    virtual void OnFinalRelease();
+    /// The interface of this object answering `riid`, or null.
+    virtual IUnknown* FindInterface(const GUID& riid);
+    /// Second-chance lookup; adds no reference.
+    virtual IUnknown* FindInterfaceFallback(const GUID& riid);
+    virtual std::int32_t InternalAddRef(const char* name);
+    virtual std::int32_t InternalRelease(const char* name);
+    virtual HRESULT InternalQueryInterface(const GUID& riid, void** ppv, const char* name);
+    virtual std::int32_t OuterAddRef(const char* name);
+    virtual std::int32_t OuterRelease(const char* name);
+    virtual HRESULT OuterQueryInterface(const GUID& riid, void** ppv, const char* name);
+    virtual const char* GetName();
+
+    /// Sets the controlling object (null: the object itself); count to 0.
+    void SetOuter(IUnknown* outerObject);
+
+    ObjectBase(const ObjectBase&) = delete;
+    ObjectBase& operator=(const ObjectBase&) = delete;
+
+protected:
+    ObjectBase();
+    IUnknown* Self() noexcept { return this; }
+
+    IUnknown* outer = nullptr;
+    std::int32_t refCount = 0;
+};
+
+/// The ITaggedText part of the component: its IUnknown operations go to the
+/// component's outer-object forwarding under this interface's name.
+class TaggedTextInterfaceImp : public ITaggedText {
+public:
+    static constexpr const char* kName = "Tessmark::IQTaggedTxtImp";
+
+    HRESULT QueryInterface(const GUID& riid, void** ppv) final;
+    std::uint32_t AddRef() final;
+    std::uint32_t Release() final;
+
+protected:
+    ~TaggedTextInterfaceImp() = default;
+    virtual ObjectBase& Owner() noexcept = 0;
+};
+
+/// The tagged-text component the module hands out.
+class TaggedTextComponent final : public ObjectBase, public TaggedTextInterfaceImp {
+public:
+    TaggedTextComponent();
+    ~TaggedTextComponent() override;
+
+    HRESULT Initialize() override;
+    IUnknown* FindInterface(const GUID& riid) override;
+
+    // ITaggedText
+    HRESULT ValidateMarkup(const char16_t* text, std::int32_t* result) override;
+    HRESULT ResolveTaggedText(const char16_t* docPathArg, const char16_t* markup,
+                              std::int32_t modeArg, TextSink* sink) override;
+    HRESULT SetSourceDataProvider(SourceDataProvider* providerArg) override;
+
+    /// Empties the source-data cache. Always S_OK.
+    HRESULT ClearSourceCache();
+
+    // Mark-up check and resolution.
+    HRESULT CheckMarkup(const char16_t* text);
+    HRESULT ResolveMarkup(const char16_t* markup, TextSink* sink);
+    HRESULT WalkNode(const ComPtr<xmldom::XmlNode>& node, TextSink* sink);
+    HRESULT RenderNode(const ComPtr<xmldom::XmlNode>& node, TextSink* sink);
+
+    // Data lookup and source-data fetch.
+    HRESULT RenderDataLookup(const ComPtr<xmldom::XmlNode>& node, const char16_t* style,
+                             TextSink* sink);
+    HRESULT LookupSourceText(const char16_t* stream, const char16_t* select,
+                             const char16_t* style, TextSink* sink);
+    HRESULT FetchSourceData(const char16_t* path, const char16_t* key);
+
+    /// Caption buffers hold up to 31 characters and a terminator.
+    static constexpr std::size_t kCaptionSize = 32;
+
+    SourceDataProvider* provider = nullptr;
+    StorageCollection sourceCache;
+    ComPtr<xmldom::XmlDocument> markupDoc;
+    std::u16string attrStream;
+    std::u16string attrSelect;
+    std::u16string attrAlt;
+    std::u16string attrStyle;
+    std::optional<std::u16string> bodyStyle;
+    const char16_t* docPath = nullptr;
+    std::int32_t mode = 0;
+    char16_t captionDocName[kCaptionSize] = {};
+    char16_t captionDocPath[kCaptionSize] = {};
+    char16_t captionLastModified[kCaptionSize] = {};
+    char16_t captionCreationDate[kCaptionSize] = {};
+    char16_t captionCurrentTime[kCaptionSize] = {};
+    char16_t captionCurrentDate[kCaptionSize] = {};
+
+private:
+    ObjectBase& Owner() noexcept override { return *this; }
+    /// Creates markupDoc; with `setSelection`, also its XPath selection.
+    HRESULT CreateMarkupDocument(bool setSelection);
+    void RenderCaptionOfSelect(const char16_t* select, const char16_t* style, TextSink* sink);
+};
+
+#endif // TESSMARK_TESSMARK_H

@@ -1,0 +1,159 @@
+// Storage items and the storage collection of the source-data cache.
+#include "XMLStgItem.h"
+
+#include "diagnostics/ErrorLog.h"
+
+#include <exception>
+#include <new>
+
+namespace {
+
+constexpr std::uint32_t kSlotStep = 10;
+
+bool SameText(const char16_t* a, const char16_t* b) noexcept {
+    for (; *a && *a == *b; ++a, ++b) {
+    }
+    return *a == *b;
+}
+
+} // namespace
+
+// ---- StorageItem ----------------------------------------------------------
+
+StorageItem::~StorageItem() { Reset(); }
+
+HRESULT StorageItem::Load(const char16_t*, const char16_t*, std::uint32_t, const char*) {
+    return E_NOTIMPL;
+}
+
+HRESULT StorageItem::GetContents(const char16_t** pathOut, const char16_t** keyOut,
+                                 ComPtr<xmldom::XmlDocument>* docHolder,
+                                 ComPtr<xmldom::XmlNode>* rootHolder) const {
+    if (pathOut)
+        *pathOut = sourcePath ? sourcePath->c_str() : nullptr;
+    if (keyOut)
+        *keyOut = sourceKey ? sourceKey->c_str() : nullptr;
+    if (docHolder)
+        docHolder->assign(sourceDoc.get());
+    if (rootHolder)
+        rootHolder->assign(rootElement.get());
+    return S_OK;
+}
+
+void StorageItem::Reset() {
+    sourcePath.reset();
+    sourceKey.reset();
+    sourceDoc.reset();
+    rootElement.reset();
+}
+
+// ---- StorageCollection ----------------------------------------------------
+
+StorageCollection::~StorageCollection() { Clear(); }
+
+int StorageCollection::FindItem(std::uint32_t start, const char16_t* path, const char16_t* key,
+                                std::uint32_t* indexOut) const {
+    if (!path || !indexOut) {
+        reportError(E_INVALIDARG, nullptr, __FILE__, __LINE__);
+        return 0;
+    }
+    *indexOut = 0xFFFFFFFFu;
+    for (std::uint32_t i = start; i < Count(); ++i) {
+        const char16_t* itemPath = nullptr;
+        const char16_t* itemKey = nullptr;
+        items[i]->GetContents(&itemPath, &itemKey, nullptr, nullptr);
+        if (itemPath && SameText(path, itemPath) && key && itemKey && SameText(key, itemKey)) {
+            *indexOut = i;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+bool StorageCollection::MakeRoom() noexcept {
+    if (Count() < capacity)
+        return true;
+    if (capacity > UINT32_MAX - kSlotStep)
+        return false;
+    try {
+        items.reserve(std::size_t{capacity} + kSlotStep);
+    } catch (const std::exception&) {
+        return false; // the old storage is untouched
+    }
+    capacity += kSlotStep;
+    return true;
+}
+
+HRESULT StorageCollection::AddItem(const char16_t* path, const char16_t* key, const char* text,
+                                   std::uint32_t length) {
+    if (!path || !key || !text || length == 0) {
+        reportError(E_INVALIDARG, nullptr, __FILE__, __LINE__);
+        return E_INVALIDARG;
+    }
+    if (!MakeRoom())
+        return E_OUTOFMEMORY;
+    std::unique_ptr<StorageItem> item(new (std::nothrow) StorageItem());
+    if (!item)
+        return E_OUTOFMEMORY;
+    // Room is reserved, so the append cannot throw.
+    items.push_back(std::move(item));
+
+    HRESULT hr;
+    try {
+        hr = items.back()->Load(path, key, length, text);
+    } catch (...) {
+        RemoveItemAt(Count() - 1);
+        throw;
+    }
+    if (hr < 0)
+        RemoveItemAt(Count() - 1);
+    return hr;
+}
+
+HRESULT StorageCollection::RemoveItemAt(std::uint32_t index) {
+    if (index >= Count()) {
+        reportError(E_UNEXPECTED, nullptr, __FILE__, __LINE__);
+        return E_UNEXPECTED;
+    }
+    items.erase(items.begin() + index);
+    return S_OK;
+}
+
+HRESULT StorageCollection::GetItemAt(std::uint32_t index, StorageItem** itemOut) const {
+    if (!itemOut || index >= Count()) {
+        reportError(E_INVALIDARG, nullptr, __FILE__, __LINE__);
+        return E_INVALIDARG;
+    }
+    if (!items[index]) {
+        reportError(E_FAIL, nullptr, __FILE__, __LINE__);
+        return E_FAIL;
+    }
+    *itemOut = items[index].get();
+    return S_OK;
+}
+
+HRESULT StorageCollection::FindAndGetItem(std::uint32_t start, const char16_t* path,
+                                          const char16_t* key, StorageItem** itemOut,
+                                          std::uint32_t* indexOut) const {
+    if (!path || !key || !itemOut || !indexOut) {
+        reportError(E_INVALIDARG, nullptr, __FILE__, __LINE__);
+        return E_INVALIDARG;
+    }
+    *indexOut = 0xFFFFFFFFu;
+    *itemOut = nullptr;
+    std::uint32_t found = 0;
+    if (!FindItem(start, path, key, &found))
+        return E_FAIL;
+    const HRESULT hr = GetItemAt(found, itemOut);
+    if (hr < 0) {
+        reportError(hr, nullptr, __FILE__, __LINE__);
+        return hr;
+    }
+    *indexOut = found;
+    return S_OK;
+}
+
+HRESULT StorageCollection::Clear() {
+    items.clear(); // the storage and capacity stay
+    return S_OK;
+}

@@ -1,0 +1,87 @@
+// The XML source-data cache: one parsed source document per StorageItem, and
+// a component's ordered StorageCollection of them.
+#ifndef TESSMARK_XMLSTGITEM_H
+#define TESSMARK_XMLSTGITEM_H
+
+#include "interfaces/ComPtr.h"
+#include "interfaces/TessmarkTypes.h"
+#include "interfaces/XMLDom.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+/// Sets a document's selection language to XPath. E_INVALIDARG for a null
+/// document; a failure of the property itself raises.
+HRESULT SetXPathSelection(const ComPtr<xmldom::XmlDocument>& document);
+
+/// One source document: the path and key it was delivered under, the document
+/// parsed from its record, and that document's root element.
+class StorageItem {
+public:
+    StorageItem() = default;
+    StorageItem(const StorageItem&) = delete;
+    StorageItem& operator=(const StorageItem&) = delete;
+    virtual ~StorageItem();
+
+    /// Parses `text` (UTF-8, up to its first NUL) into a new document.
+    /// `length` is the record's byte length; it must not be 0 and is not
+    /// otherwise used. S_OK when the document is parsed and kept.
+    HRESULT Load(const char16_t* path, const char16_t* key, std::uint32_t length,
+                 const char* text);
+    /// Hands out the item's contents; each argument may be null. Path and key
+    /// are borrowed; the holders are assigned like counted smart pointers.
+    HRESULT GetContents(const char16_t** pathOut, const char16_t** keyOut,
+                        ComPtr<xmldom::XmlDocument>* docHolder,
+                        ComPtr<xmldom::XmlNode>* rootHolder) const;
+    /// Empties the item: path, key, document, root element.
+    void Reset();
+
+private:
+    std::optional<std::u16string> sourcePath;
+    std::optional<std::u16string> sourceKey;
+    ComPtr<xmldom::XmlDocument> sourceDoc;
+    ComPtr<xmldom::XmlNode> rootElement;
+};
+
+/// A component's source-data cache: items in the order they were added,
+/// found by exact (case-sensitive) path and key.
+class StorageCollection {
+public:
+    StorageCollection() = default;
+    StorageCollection(const StorageCollection&) = delete;
+    StorageCollection& operator=(const StorageCollection&) = delete;
+    virtual ~StorageCollection();
+
+    /// 1 and the index of the first item from `start` on with this path and
+    /// key; 0 (index -1) when none. A null key matches nothing.
+    int FindItem(std::uint32_t start, const char16_t* path, const char16_t* key,
+                 std::uint32_t* indexOut) const;
+    /// Loads a new item from one record and appends it; a failed load leaves
+    /// the collection as it was. E_OUTOFMEMORY when there is no room.
+    HRESULT AddItem(const char16_t* path, const char16_t* key, const char* text,
+                    std::uint32_t length);
+    /// Destroys the item at `index`, closing the gap in order.
+    HRESULT RemoveItemAt(std::uint32_t index);
+    /// A borrowed pointer to the item at `index`.
+    HRESULT GetItemAt(std::uint32_t index, StorageItem** itemOut) const;
+    /// FindItem and GetItemAt in one call; E_FAIL when nothing matches.
+    HRESULT FindAndGetItem(std::uint32_t start, const char16_t* path, const char16_t* key,
+                           StorageItem** itemOut, std::uint32_t* indexOut) const;
+    /// Destroys every item; the slot storage stays. Always S_OK.
+    HRESULT Clear();
+
+    std::uint32_t Count() const noexcept { return static_cast<std::uint32_t>(items.size()); }
+    /// Slots allocated: 0 until the first AddItem, then 10 more at a time.
+    std::uint32_t Capacity() const noexcept { return capacity; }
+
+private:
+    bool MakeRoom() noexcept;
+
+    std::vector<std::unique_ptr<StorageItem>> items; // in order of addition
+    std::uint32_t capacity = 0;
+};
+
+#endif // TESSMARK_XMLSTGITEM_H

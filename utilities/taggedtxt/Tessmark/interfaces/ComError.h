@@ -1,0 +1,37 @@
+// The one exception type of the module's inner wrappers: a failing XML DOM
+// operation, a call through a null reference or an allocation failure of a
+// wrapped string raises it with its result code. Interface methods catch it
+// at the boundary and return the code; it never leaves the module.
+#ifndef TESSMARK_INTERFACES_COMERROR_H
+#define TESSMARK_INTERFACES_COMERROR_H
+
+#include "TessmarkTypes.h"
+
+#include <exception>
+#include <string>
+#include <utility>
+
+class ComError : public std::exception {
+public:
+    explicit ComError(HRESULT code, std::string description = {})
+        : code_(code), description_(std::move(description)) {}
+
+    /// The result code the failure carries.
+    HRESULT code() const noexcept { return code_; }
+    /// The DOM's description of the failure (UTF-8), possibly empty.
+    const std::string& description() const noexcept { return description_; }
+    const char* what() const noexcept override { return description_.c_str(); }
+
+private:
+    HRESULT code_;
+    std::string description_;
+};
+
+/// Raises ComError(hr) for a failure code; passes success codes through.
+inline HRESULT ThrowIfFailed(HRESULT hr) {
+    if (hr < 0)
+        throw ComError(hr);
+    return hr;
+}
+
+#endif // TESSMARK_INTERFACES_COMERROR_H

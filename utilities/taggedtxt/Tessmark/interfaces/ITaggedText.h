@@ -1,0 +1,91 @@
+// The Tessmark component interface, the two host interfaces it calls, and the
+// module's two exported functions.
+//
+// A host loads Tessmark.so with dlopen, looks up ClassFactoryFunc, and asks it
+// for an ITaggedText. Everything crossing this boundary is UTF-16 text
+// (terminated char16_t strings) and HRESULT codes; no C++ exception crosses it.
+#ifndef TESSMARK_INTERFACES_ITAGGEDTEXT_H
+#define TESSMARK_INTERFACES_ITAGGEDTEXT_H
+
+#include "TessmarkTypes.h"
+
+#include <cstdint>
+
+/// Receives the output of a resolution: styled text runs and paragraph breaks.
+/// Implemented by the host; borrowed by the component for one call.
+class TextSink : public IUnknown {
+public:
+    /// Called once per resolution, after the mark-up parsed, before any output.
+    virtual HRESULT BeginOutput() = 0;
+    /// Appends `text` in `style` (null: no style). Both live only for the call.
+    virtual HRESULT AppendText(const char16_t* text, const char16_t* style) = 0;
+    /// Appends a paragraph break carrying `style` (null: no style).
+    virtual HRESULT AppendParagraph(const char16_t* style) = 0;
+
+protected:
+    ~TextSink() = default;
+};
+
+/// Hands the component the XML source data of a stream.
+/// Implemented by the host; borrowed by the component, never referenced.
+class SourceDataProvider : public IUnknown {
+public:
+    /// Not called by the module; keeps GetSourceData in the fifth slot.
+    virtual HRESULT Reserved() = 0;
+    /// Two-call protocol. First call: `*size` is 0 and `buffer` null; store the
+    /// blob's byte length in `*size`. Second call: `*buffer` points to at least
+    /// `*size + 1` bytes owned by the component; write the blob there.
+    /// The blob is a sequence of records: a little-endian 32-bit byte count,
+    /// then that many bytes of UTF-8 XML text ending with a NUL byte.
+    virtual HRESULT GetSourceData(const char16_t* path, const char16_t* key, std::int32_t* size,
+                                  char** buffer) = 0;
+
+protected:
+    ~SourceDataProvider() = default;
+};
+
+/// {EF0DCD35-2E4D-4475-B180-4E3ABD3FDED8}
+inline constexpr GUID IID_ITaggedText = {
+    0xEF0DCD35u, 0x2E4Du, 0x4475u, {0xB1, 0x80, 0x4E, 0x3A, 0xBD, 0x3F, 0xDE, 0xD8}};
+
+/// The tagged-text component.
+class ITaggedText : public IUnknown {
+public:
+    /// Tells tagged text from plain text: S_OK when `text` opens with "<?xml"
+    /// and parses, S_FALSE when not, E_INVALIDARG for a null argument.
+    /// `*result` is set to 0.
+    virtual HRESULT ValidateMarkup(const char16_t* text, std::int32_t* result) = 0;
+    /// Resolves `markup` into `sink`. `docPath` is the host document's path
+    /// (backslash-separated), or null to keep the path of an earlier call; the
+    /// component keeps the pointer, so the host keeps that string alive.
+    /// `mode` 1 renders captions, any other value renders values.
+    /// Returns S_FALSE for a null `markup`.
+    virtual HRESULT ResolveTaggedText(const char16_t* docPath, const char16_t* markup,
+                                      std::int32_t mode, TextSink* sink) = 0;
+    /// Sets the provider of source data (borrowed). E_INVALIDARG for null,
+    /// which keeps the provider set before.
+    virtual HRESULT SetSourceDataProvider(SourceDataProvider* provider) = 0;
+
+protected:
+    ~ITaggedText() = default;
+};
+
+#if defined(__GNUC__)
+#define TESSMARK_EXPORT __attribute__((visibility("default")))
+#else
+#define TESSMARK_EXPORT
+#endif
+
+extern "C" {
+/// Creates a component and stores its ITaggedText in `*ppv` (one reference,
+/// the caller's). `hostArg` must be non-zero; `riid` must be IID_ITaggedText.
+TESSMARK_EXPORT HRESULT ClassFactoryFunc(std::uintptr_t hostArg, const GUID* riid, void** ppv);
+/// Empties the source-data cache of every live component. Always S_OK.
+TESSMARK_EXPORT HRESULT ClearXMLSrcDataCacheFunc();
+}
+
+/// Pointer types for dlsym.
+using ClassFactoryFuncPtr = HRESULT (*)(std::uintptr_t, const GUID*, void**);
+using ClearXMLSrcDataCacheFuncPtr = HRESULT (*)();
+
+#endif // TESSMARK_INTERFACES_ITAGGEDTEXT_H
