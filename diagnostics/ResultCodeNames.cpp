@@ -60,6 +60,8 @@ void nameResultCode(HRESULT hr, std::size_t nameBufferSize, char* nameBuffer) no
     if (nameBufferSize < 2)
         return;
     nameBuffer[1] = '\0';
+    // Also when the facility has no row: callers may rely on a terminated last byte.
+    nameBuffer[nameBufferSize - 1] = '\0';
 
     const auto code = static_cast<std::uint32_t>(hr);
     const FacilityRow* facility = findFacility((code >> 16) & 0x1FFFu);

@@ -471,8 +471,9 @@ constexpr bool hasDistinctWellFormedRows(std::span<const ResultCodeName> names) 
     return true;
 }
 
-// A table may be shared by several facility fields (FACILITY_NULL and
-// FACILITY_WIN32); each of its codes must carry one of them.
+// Fields that share a label share a table (FACILITY_NULL and FACILITY_WIN32):
+// each code must carry a field with its row's label. Labels are compared, not
+// table addresses, which sanitiser builds cannot compare at compile time.
 constexpr bool facilityRowsHoldOwnCodes() {
     for (const FacilityRow& row : facilities) {
         if (row.label.empty() || row.label.size() > longestLabel ||
@@ -481,8 +482,7 @@ constexpr bool facilityRowsHoldOwnCodes() {
         for (const ResultCodeName& code : row.names) {
             bool carriesSharingField = false;
             for (const FacilityRow& sharer : facilities)
-                if (sharer.names.data() == row.names.data() &&
-                    facilityField(code.value) == sharer.field)
+                if (sharer.label == row.label && sharer.field == facilityField(code.value))
                     carriesSharingField = true;
             if (!carriesSharingField)
                 return false;

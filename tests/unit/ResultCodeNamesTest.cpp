@@ -294,6 +294,11 @@ constexpr EdgeCase edgeCases[] = {
     {0x800B0001, "", ""},
     {0x9FFF0001, "", ""}, // the largest field
     {0x00050000, "", ""},
+    // The field is 13 bits wide; the bits above it are not part of it.
+    {0x90040154, "", ""},
+    {0x90000000, "", ""},
+    {0x20000000, "FACILITY_NULL", ""},
+    {0x40070057, "FACILITY_NULL", ""},
 };
 
 class EdgeCaseTest : public testing::TestWithParam<EdgeCase> {};
@@ -331,6 +336,7 @@ TEST(ResultCodeNames, EveryListedCodeHasItsOwnName) {
             SCOPED_TRACE(testing::Message() << table.table << " 0x" << std::hex << value);
             const Names names = nameInto(buffer, value);
             EXPECT_EQ(names.label, table.label);
+            EXPECT_EQ(names.name, nameOf(value).name) << "cut at 57 bytes";
             EXPECT_TRUE(startsWithAny(names.name, table.prefixes)) << names.name;
             EXPECT_FALSE(names.name.ends_with("_FIRST") || names.name.ends_with("_LAST"))
                 << names.name;
