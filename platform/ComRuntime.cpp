@@ -1,4 +1,6 @@
 #include "ComRuntime.h"
+#include "ClassRegistry.h"
+#include "Registry.h"
 
 #include <libxml/parser.h>
 #include <mutex>
@@ -10,6 +12,10 @@ HRESULT InitializeApartment() noexcept {
     static std::once_flag once;
     std::call_once(once, [] { xmlInitParser(); });
     return S_OK;
+}
+
+HRESULT ProgIDFromCLSID(const GUID& clsid, std::u16string& progId) {
+    return FindProgIDOfClass(Registry::LoadUserFile(), clsid, progId);
 }
 
 } // namespace platform

@@ -8,10 +8,9 @@ namespace platform {
 bool ReadComputerName(char* buffer, std::size_t size) noexcept {
     if (!buffer || size == 0)
         return false;
-    // POSIX leaves a truncated name unterminated; keep the last byte for the
-    // terminator and treat a name that reaches it as not fitting.
-    buffer[size - 1] = '\0';
-    if (gethostname(buffer, size - 1) != 0 || std::memchr(buffer, '\0', size - 1) == nullptr) {
+    // POSIX leaves a truncated name possibly unterminated: a name without its
+    // terminator inside the buffer didn't fit.
+    if (gethostname(buffer, size) != 0 || std::memchr(buffer, '\0', size) == nullptr) {
         buffer[0] = '\0';
         return false;
     }

@@ -8,7 +8,9 @@ namespace platform {
 HostEngine::HostEngine(const char* fileName) noexcept
     : handle_(fileName ? dlopen(fileName, RTLD_NOW) : nullptr) {}
 
-HostEngine::~HostEngine() { release(); }
+HostEngine::~HostEngine() {
+    release();
+}
 
 HostEngine::HostEngine(HostEngine&& other) noexcept
     : handle_(std::exchange(other.handle_, nullptr)) {}

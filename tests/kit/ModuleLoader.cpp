@@ -5,7 +5,9 @@
 
 namespace testkit {
 
-const char* ModulePath() { return TESSMARK_MODULE_PATH; }
+const char* ModulePath() {
+    return TESSMARK_MODULE_PATH;
+}
 
 LoadedModule::LoadedModule(const std::string& path) {
     handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

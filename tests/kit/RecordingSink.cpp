@@ -4,20 +4,28 @@
 
 namespace testkit {
 
-SinkCall Begin() { return SinkCall{SinkCall::Kind::Begin, {}, std::nullopt}; }
+SinkCall Begin() {
+    return SinkCall{SinkCall::Kind::Begin, {}, std::nullopt};
+}
 SinkCall Text(std::u16string text) {
     return SinkCall{SinkCall::Kind::Text, std::move(text), std::nullopt};
 }
 SinkCall Text(std::u16string text, std::u16string style) {
     return SinkCall{SinkCall::Kind::Text, std::move(text), std::move(style)};
 }
-SinkCall Paragraph() { return SinkCall{SinkCall::Kind::Paragraph, {}, std::nullopt}; }
+SinkCall Paragraph() {
+    return SinkCall{SinkCall::Kind::Paragraph, {}, std::nullopt};
+}
 SinkCall Paragraph(std::u16string style) {
     return SinkCall{SinkCall::Kind::Paragraph, {}, std::move(style)};
 }
 
-std::string Narrow(std::u16string_view text) { return platform::Utf16ToUtf8(text); }
-std::u16string Wide(std::string_view text) { return platform::Utf8ToUtf16(text); }
+std::string Narrow(std::u16string_view text) {
+    return platform::Utf16ToUtf8(text);
+}
+std::u16string Wide(std::string_view text) {
+    return platform::Utf8ToUtf16(text);
+}
 
 std::string Describe(const SinkCall& call) {
     std::string style = call.style ? "\"" + Narrow(*call.style) + "\"" : "null";
@@ -32,7 +40,9 @@ std::string Describe(const SinkCall& call) {
     return "?";
 }
 
-void PrintTo(const SinkCall& call, std::ostream* out) { *out << Describe(call); }
+void PrintTo(const SinkCall& call, std::ostream* out) {
+    *out << Describe(call);
+}
 
 HRESULT RecordingSink::QueryInterface(const GUID& riid, void** ppv) {
     ++referenceCalls_;
@@ -56,7 +66,9 @@ std::uint32_t RecordingSink::Release() {
     return 1;
 }
 
-HRESULT RecordingSink::BeginOutput() { return Record(Begin()); }
+HRESULT RecordingSink::BeginOutput() {
+    return Record(Begin());
+}
 
 HRESULT RecordingSink::AppendText(const char16_t* text, const char16_t* style) {
     SinkCall call{SinkCall::Kind::Text, text ? std::u16string(text) : std::u16string(),
@@ -67,7 +79,8 @@ HRESULT RecordingSink::AppendText(const char16_t* text, const char16_t* style) {
 }
 
 HRESULT RecordingSink::AppendParagraph(const char16_t* style) {
-    return Record(SinkCall{SinkCall::Kind::Paragraph, {},
+    return Record(SinkCall{SinkCall::Kind::Paragraph,
+                           {},
                            style ? std::optional<std::u16string>(style) : std::nullopt});
 }
 

@@ -16,7 +16,7 @@ namespace testkit {
 struct SinkCall {
     enum class Kind { Begin, Text, Paragraph };
     Kind kind = Kind::Begin;
-    std::u16string text;                // AppendText only
+    std::u16string text;                 // AppendText only
     std::optional<std::u16string> style; // nullopt: the module passed null
 
     friend bool operator==(const SinkCall&, const SinkCall&) = default;

@@ -35,7 +35,9 @@ std::uint32_t ScriptedProvider::Release() {
     return 1;
 }
 
-HRESULT ScriptedProvider::Reserved() { return E_NOTIMPL; }
+HRESULT ScriptedProvider::Reserved() {
+    return E_NOTIMPL;
+}
 
 void ScriptedProvider::Serve(const std::u16string& key, std::string blob) {
     blobs_[key] = std::move(blob);

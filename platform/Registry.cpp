@@ -1,0 +1,156 @@
+#include "Registry.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+// Larger files are not registry exports; refusing them bounds what one
+// report's open step may read.
+constexpr std::size_t kMaxFileSize = 16u << 20;
+
+// Closes a file descriptor when the holder goes.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const noexcept { return fd_; }
+
+private:
+    int fd_;
+};
+
+// The whole file, or false when it can't be read as a regular file of
+// bounded size. O_NONBLOCK keeps a FIFO named by mistake from hanging us.
+bool ReadWholeFile(const std::string& path, std::string& content) {
+    FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (file.get() < 0)
+        return false;
+    struct stat status {};
+    if (fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0 ||
+        static_cast<std::size_t>(status.st_size) > kMaxFileSize)
+        return false;
+    content.clear();
+    char chunk[8192];
+    for (;;) {
+        const ssize_t got = read(file.get(), chunk, sizeof chunk);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (got == 0)
+            return true;
+        if (content.size() + static_cast<std::size_t>(got) > kMaxFileSize)
+            return false;
+        content.append(chunk, static_cast<std::size_t>(got));
+    }
+}
+
+const char* NonEmptyEnvironment(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value ? value : nullptr;
+}
+
+} // namespace
+
+std::string FoldRegistryName(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return folded;
+}
+
+Registry::Registry() {
+    for (RegistryRoot root :
+         {RegistryRoot::ClassesRoot, RegistryRoot::CurrentUser, RegistryRoot::LocalMachine,
+          RegistryRoot::Users, RegistryRoot::CurrentConfig})
+        keys_.try_emplace(KeyName(root, std::string()));
+}
+
+Registry Registry::LoadFile(const std::string& path) {
+    std::string content;
+    if (path.empty() || !ReadWholeFile(path, content))
+        return Registry();
+    return Parse(content);
+}
+
+std::string Registry::UserFilePath() {
+    if (const char* explicitFile = NonEmptyEnvironment("TESSMARK_REGISTRY_FILE"))
+        return explicitFile;
+    std::string configHome;
+    if (const char* xdg = NonEmptyEnvironment("XDG_CONFIG_HOME"))
+        configHome = xdg;
+    else if (const char* home = NonEmptyEnvironment("HOME"))
+        configHome = std::string(home) + "/.config";
+    else
+        return {};
+    return configHome + "/Corvane/user.reg";
+}
+
+Registry Registry::LoadUserFile() {
+    return LoadFile(UserFilePath());
+}
+
+const RegistryKeyData* Registry::FindKey(RegistryRoot root, std::string_view subKey) const {
+    const auto found = keys_.find(KeyName(root, FoldRegistryName(subKey)));
+    return found != keys_.end() ? &found->second : nullptr;
+}
+
+RegistryKeyData& Registry::AddKey(RegistryRoot root, std::string_view subKey) {
+    const std::string folded = FoldRegistryName(subKey);
+    for (std::size_t slash = folded.find('\\'); slash != std::string::npos;
+         slash = folded.find('\\', slash + 1))
+        keys_.try_emplace(KeyName(root, folded.substr(0, slash)));
+    return keys_[KeyName(root, folded)];
+}
+
+RegistryStatus RegistryKey::Open(const Registry& registry, RegistryRoot root, const char* subKey,
+                                 RegistryAccess) {
+    Close();
+    if (!subKey)
+        return RegistryStatus::InvalidParameter;
+    key_ = registry.FindKey(root, subKey);
+    return key_ ? RegistryStatus::Success : RegistryStatus::NotFound;
+}
+
+RegistryStatus RegistryKey::QueryValue(const char* valueName, void* data, std::uint32_t* size,
+                                       RegistryValueType* type) const {
+    if (!key_)
+        return RegistryStatus::InvalidHandle;
+    if (!size)
+        return RegistryStatus::InvalidParameter;
+    const auto found = key_->values.find(FoldRegistryName(valueName ? valueName : ""));
+    if (found == key_->values.end())
+        return RegistryStatus::NotFound;
+    const RegistryValue& value = found->second;
+    if (type)
+        *type = value.type;
+    const std::size_t needed = value.data.size();
+    if (!data) {
+        *size = static_cast<std::uint32_t>(needed);
+        return RegistryStatus::Success;
+    }
+    if (needed > *size) {
+        *size = static_cast<std::uint32_t>(needed);
+        return RegistryStatus::MoreData;
+    }
+    if (needed)
+        std::memcpy(data, value.data.data(), needed);
+    *size = static_cast<std::uint32_t>(needed);
+    return RegistryStatus::Success;
+}
+
+} // namespace platform

@@ -1,0 +1,62 @@
+// A minimal host for the log tests: loads Tessmark.so, makes one component and
+// runs the commands it is given, each load in a process of its own.
+//   log_module_host <module> [command...]
+//     preload <library>     dlopen the library by path (RTLD_GLOBAL)
+//     validate              ValidateMarkup(u"x", nullptr): a reported E_INVALIDARG
+//     replace <from> <to>   rename a file (a registry change during the load)
+// Exits 0 when every step did what it should.
+#include "utilities/taggedtxt/Tessmark/interfaces/ITaggedText.h"
+
+#include <cstdio>
+#include <cstring>
+#include <dlfcn.h>
+
+namespace {
+
+enum ExitCode {
+    kDone = 0,
+    kUsage = 2,
+    kNoModule = 3,
+    kWrongResult = 4,
+    kNoPreload = 5,
+    kNoRename = 6
+};
+
+int Run(int argc, char** argv, ITaggedText* component) {
+    for (int i = 2; i < argc; ++i) {
+        const char* command = argv[i];
+        if (std::strcmp(command, "validate") == 0) {
+            if (component->ValidateMarkup(u"x", nullptr) != E_INVALIDARG)
+                return kWrongResult;
+        } else if (std::strcmp(command, "preload") == 0 && i + 1 < argc) {
+            if (!dlopen(argv[++i], RTLD_NOW | RTLD_GLOBAL))
+                return kNoPreload;
+        } else if (std::strcmp(command, "replace") == 0 && i + 2 < argc) {
+            if (std::rename(argv[i + 1], argv[i + 2]) != 0)
+                return kNoRename;
+            i += 2;
+        } else {
+            return kUsage;
+        }
+    }
+    return kDone;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2)
+        return kUsage;
+    void* module = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+    if (!module)
+        return kNoModule;
+    auto factory = reinterpret_cast<ClassFactoryFuncPtr>(dlsym(module, "ClassFactoryFunc"));
+    void* raw = nullptr;
+    if (!factory || factory(1, &IID_ITaggedText, &raw) != S_OK || !raw)
+        return kNoModule;
+    auto* component = static_cast<ITaggedText*>(raw);
+    const int result = Run(argc, argv, component);
+    component->Release();
+    dlclose(module);
+    return result;
+}
