@@ -24,9 +24,9 @@ std::vector<TaggedTextComponent*> Entries() {
 
 TEST(InstanceRegistryTest, GrowthStepsFollowTheCountBeforeTheAppend) {
     const std::pair<std::int32_t, std::int32_t> steps[] = {
-        {0, 8},     {24, 8},     {25, 25},     {99, 25},      {100, 50},    {199, 50},
-        {200, 100}, {499, 100},  {500, 500},   {1999, 500},   {2000, 1000}, {4999, 1000},
-        {5000, 2500}, {100000, 2500}};
+        {0, 8},       {24, 8},      {25, 25},     {99, 25},      {100, 50},
+        {199, 50},    {200, 100},   {499, 100},   {500, 500},    {1999, 500},
+        {2000, 1000}, {4999, 1000}, {5000, 2500}, {100000, 2500}};
     for (auto [n, step] : steps)
         EXPECT_EQ(RegistryGrowthStep(n), step) << "n=" << n;
 }
@@ -58,8 +58,8 @@ TEST(InstanceRegistryTest, RemovalKeepsTheOrderOfTheOthers) {
     ComPtr<ITaggedText> b = Create();
     ComPtr<ITaggedText> c = Create();
     ComPtr<ITaggedText> d = Create();
-    EXPECT_EQ(Entries(), (std::vector{ComponentOf(a), ComponentOf(b), ComponentOf(c),
-                                      ComponentOf(d)}));
+    EXPECT_EQ(Entries(),
+              (std::vector{ComponentOf(a), ComponentOf(b), ComponentOf(c), ComponentOf(d)}));
     b.reset();
     EXPECT_EQ(Entries(), (std::vector{ComponentOf(a), ComponentOf(c), ComponentOf(d)}));
     d.reset();
@@ -74,7 +74,9 @@ TEST(InstanceRegistryTest, RemovingAnUnknownPointerChangesNothing) {
     EXPECT_EQ(Entries(), (std::vector{ComponentOf(a)}));
 }
 
-void* NoMemory(std::size_t) { return nullptr; }
+void* NoMemory(std::size_t) {
+    return nullptr;
+}
 
 TEST(InstanceRegistryTest, RegistryThatCannotGrowLeavesNothingHalfMade) {
     InstanceRegistry& registry = TheInstanceRegistry();

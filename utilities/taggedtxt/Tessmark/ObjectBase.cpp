@@ -1,7 +1,9 @@
 // Reference counting and interface lookup shared by the module's objects.
 #include "Tessmark.h"
 
-ObjectBase::ObjectBase() { SetOuter(Self()); }
+ObjectBase::ObjectBase() {
+    SetOuter(Self());
+}
 
 ObjectBase::~ObjectBase() = default;
 
@@ -14,13 +16,17 @@ HRESULT ObjectBase::QueryInterface(const GUID& riid, void** ppv) {
     return InternalQueryInterface(riid, ppv, nullptr);
 }
 
-std::uint32_t ObjectBase::AddRef() { return static_cast<std::uint32_t>(InternalAddRef(nullptr)); }
+std::uint32_t ObjectBase::AddRef() {
+    return static_cast<std::uint32_t>(InternalAddRef(nullptr));
+}
 
 std::uint32_t ObjectBase::Release() {
     return static_cast<std::uint32_t>(InternalRelease(nullptr));
 }
 
-HRESULT ObjectBase::Initialize() { return S_OK; }
+HRESULT ObjectBase::Initialize() {
+    return S_OK;
+}
 
 void ObjectBase::OnFinalRelease() {}
 
@@ -28,9 +34,13 @@ IUnknown* ObjectBase::FindInterface(const GUID& riid) {
     return IsEqualGUID(riid, IID_IUnknown) ? Self() : nullptr;
 }
 
-IUnknown* ObjectBase::FindInterfaceFallback(const GUID&) { return nullptr; }
+IUnknown* ObjectBase::FindInterfaceFallback(const GUID&) {
+    return nullptr;
+}
 
-std::int32_t ObjectBase::InternalAddRef(const char*) { return ++refCount; }
+std::int32_t ObjectBase::InternalAddRef(const char*) {
+    return ++refCount;
+}
 
 std::int32_t ObjectBase::InternalRelease(const char*) {
     if (refCount == 1) {
@@ -76,7 +86,9 @@ HRESULT ObjectBase::OuterQueryInterface(const GUID& riid, void** ppv, const char
     return InternalQueryInterface(riid, ppv, name);
 }
 
-const char* ObjectBase::GetName() { return "UUnknown"; }
+const char* ObjectBase::GetName() {
+    return "UUnknown";
+}
 
 HRESULT TaggedTextInterfaceImp::QueryInterface(const GUID& riid, void** ppv) {
     return Owner().OuterQueryInterface(riid, ppv, kName);

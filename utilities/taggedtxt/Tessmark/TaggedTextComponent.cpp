@@ -12,9 +12,8 @@ TaggedTextComponent::TaggedTextComponent()
     // Captions come from the module's own string resources, found through the
     // module's loaded image; linked into another image, they stay empty.
     if (platform::FindOwnImage("Tessmark.so")) {
-        char16_t* const captions[] = {captionDocName,      captionDocPath,
-                                      captionLastModified, captionCreationDate,
-                                      captionCurrentTime,  captionCurrentDate};
+        char16_t* const captions[] = {captionDocName,      captionDocPath,     captionLastModified,
+                                      captionCreationDate, captionCurrentTime, captionCurrentDate};
         unsigned id = 2;
         for (char16_t* caption : captions)
             platform::LoadStringResource(id++, caption, kCaptionSize);
@@ -28,7 +27,9 @@ TaggedTextComponent::~TaggedTextComponent() {
     // The attribute names and sourceCache go with the members, cache last.
 }
 
-HRESULT TaggedTextComponent::Initialize() { return platform::InitializeApartment(); }
+HRESULT TaggedTextComponent::Initialize() {
+    return platform::InitializeApartment();
+}
 
 IUnknown* TaggedTextComponent::FindInterface(const GUID& riid) {
     if (IsEqualGUID(riid, IID_ITaggedText))
@@ -36,7 +37,9 @@ IUnknown* TaggedTextComponent::FindInterface(const GUID& riid) {
     return ObjectBase::FindInterface(riid);
 }
 
-HRESULT TaggedTextComponent::ClearSourceCache() { return sourceCache.Clear(); }
+HRESULT TaggedTextComponent::ClearSourceCache() {
+    return sourceCache.Clear();
+}
 
 HRESULT TaggedTextComponent::ValidateMarkup(const char16_t* text, std::int32_t* result) {
     if (!text || !result) {
@@ -48,9 +51,8 @@ HRESULT TaggedTextComponent::ValidateMarkup(const char16_t* text, std::int32_t* 
     return hr;
 }
 
-HRESULT TaggedTextComponent::ResolveTaggedText(const char16_t* docPathArg,
-                                               const char16_t* markup, std::int32_t modeArg,
-                                               TextSink* sink) {
+HRESULT TaggedTextComponent::ResolveTaggedText(const char16_t* docPathArg, const char16_t* markup,
+                                               std::int32_t modeArg, TextSink* sink) {
     if (docPathArg)
         docPath = docPathArg;
     mode = modeArg;

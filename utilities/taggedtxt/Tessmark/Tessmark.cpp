@@ -22,7 +22,9 @@ struct RegistryUnload {
 
 } // namespace
 
-InstanceRegistry& TheInstanceRegistry() noexcept { return instanceRegistry; }
+InstanceRegistry& TheInstanceRegistry() noexcept {
+    return instanceRegistry;
+}
 
 void SetRegistryAllocatorForTesting(void* (*allocate)(std::size_t)) noexcept {
     registryAllocate = allocate ? allocate : std::malloc;

@@ -120,8 +120,8 @@ public:
     // Data lookup and source-data fetch.
     HRESULT RenderDataLookup(const ComPtr<xmldom::XmlNode>& node, const char16_t* style,
                              TextSink* sink);
-    HRESULT LookupSourceText(const char16_t* stream, const char16_t* select,
-                             const char16_t* style, TextSink* sink);
+    HRESULT LookupSourceText(const char16_t* stream, const char16_t* select, const char16_t* style,
+                             TextSink* sink);
     HRESULT FetchSourceData(const char16_t* path, const char16_t* key);
 
     /// Caption buffers hold up to 31 characters and a terminator.

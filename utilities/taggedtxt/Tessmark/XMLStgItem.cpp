@@ -2,6 +2,8 @@
 #include "XMLStgItem.h"
 
 #include "diagnostics/ErrorLog.h"
+#include "platform/ComRuntime.h"
+#include "platform/TextConversion.h"
 
 #include <exception>
 #include <new>
@@ -20,10 +22,57 @@ bool SameText(const char16_t* a, const char16_t* b) noexcept {
 
 // ---- StorageItem ----------------------------------------------------------
 
-StorageItem::~StorageItem() { Reset(); }
+HRESULT SetXPathSelection(const ComPtr<xmldom::XmlDocument>& document) {
+    if (!document) {
+        reportError(E_INVALIDARG, nullptr, __FILE__, __LINE__);
+        return E_INVALIDARG;
+    }
+    // Raises when the property cannot be set; nothing here catches it.
+    document->setProperty(u"SelectionLanguage", u"XPath");
+    return S_OK;
+}
 
-HRESULT StorageItem::Load(const char16_t*, const char16_t*, std::uint32_t, const char*) {
-    return E_NOTIMPL;
+StorageItem::~StorageItem() {
+    Reset();
+}
+
+HRESULT StorageItem::Load(const char16_t* path, const char16_t* key, std::uint32_t length,
+                          const char* text) {
+    // Record texts are UTF-8; an ill-formed sequence becomes U+FFFD.
+    std::optional<std::u16string> converted;
+    if (text)
+        converted = platform::Utf8ToUtf16(text);
+    (void)platform::InitializeApartment();
+    if (!path || !key || !text || length == 0) {
+        reportError(E_INVALIDARG, nullptr, __FILE__, __LINE__);
+        return E_INVALIDARG;
+    }
+    // Both copies are made before either is kept, so a failed copy leaves no
+    // partial item behind.
+    std::u16string pathCopy(path);
+    std::u16string keyCopy(key);
+    Reset();
+    sourcePath = std::move(pathCopy);
+    sourceKey = std::move(keyCopy);
+
+    ComPtr<xmldom::XmlDocument> document;
+    HRESULT hr = xmldom::CreateXmlDocument(document);
+    if (hr < 0) {
+        reportError(hr, nullptr, __FILE__, __LINE__);
+        return hr;
+    }
+    sourceDoc = std::move(document);
+    hr = SetXPathSelection(sourceDoc);
+    if (hr < 0) {
+        reportError(hr, nullptr, __FILE__, __LINE__);
+        return hr;
+    }
+    if (!sourceDoc->loadXML(converted->c_str())) {
+        reportError(E_FAIL, nullptr, __FILE__, __LINE__);
+        return E_FAIL;
+    }
+    rootElement = sourceDoc->documentElement();
+    return hr;
 }
 
 HRESULT StorageItem::GetContents(const char16_t** pathOut, const char16_t** keyOut,
@@ -49,7 +98,9 @@ void StorageItem::Reset() {
 
 // ---- StorageCollection ----------------------------------------------------
 
-StorageCollection::~StorageCollection() { Clear(); }
+StorageCollection::~StorageCollection() {
+    Clear();
+}
 
 int StorageCollection::FindItem(std::uint32_t start, const char16_t* path, const char16_t* key,
                                 std::uint32_t* indexOut) const {

@@ -29,8 +29,7 @@ public:
     /// Parses `text` (UTF-8, up to its first NUL) into a new document.
     /// `length` is the record's byte length; it must not be 0 and is not
     /// otherwise used. S_OK when the document is parsed and kept.
-    HRESULT Load(const char16_t* path, const char16_t* key, std::uint32_t length,
-                 const char* text);
+    HRESULT Load(const char16_t* path, const char16_t* key, std::uint32_t length, const char* text);
     /// Hands out the item's contents; each argument may be null. Path and key
     /// are borrowed; the holders are assigned like counted smart pointers.
     HRESULT GetContents(const char16_t** pathOut, const char16_t** keyOut,

@@ -4,7 +4,8 @@
 //
 // Raising operations throw ComError carrying the result code and the DOM's
 // description; the operations that hand back a result code say so. Objects are
-// reference counted and held through ComPtr.
+// reference counted and held through ComPtr. A node keeps the tree it belongs
+// to alive, so nodes stay usable after their document is released or reloaded.
 #ifndef TESSMARK_INTERFACES_XMLDOM_H
 #define TESSMARK_INTERFACES_XMLDOM_H
 
@@ -16,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace xmldom {
 
@@ -28,12 +30,20 @@ enum NodeType : std::int32_t {
     NODE_PROCESSING_INSTRUCTION = 7,
     NODE_COMMENT = 8,
     NODE_DOCUMENT = 9,
+    NODE_DOCUMENT_TYPE = 10,
 };
 
 class XmlNode;
 class XmlNodeList;
 class XmlNamedNodeMap;
 struct DocTree; // the parsed libxml2 tree shared by a document and its nodes
+
+/// Internal: one node of a DocTree. `ptr` is an xmlNode (or xmlAttr, xmlDoc,
+/// xmlDtd), or an xmlNs when `namespaceDecl` is set; the tree owns it.
+struct NodeRef {
+    void* ptr = nullptr;
+    bool namespaceDecl = false;
+};
 
 /// Base of the adapter's counted objects. Starts with one reference, which the
 /// factory hands to a ComPtr with ComPtr::adopt.
@@ -57,109 +67,121 @@ private:
     std::atomic<std::uint32_t> refs_{1};
 };
 
-/// A node of a document: element, attribute, text, CDATA, comment, PI or the
-/// document itself.
+/// A node of a document: element, attribute (namespace declarations included),
+/// text, CDATA, comment, PI, document type or the document itself.
 class XmlNode : public RefCounted {
 public:
     /// The node-type number (see NodeType).
-    virtual std::int32_t nodeType();
-    /// An element's tag; "#text", "#cdata-section", "#comment", a PI's target,
-    /// "#document"; an attribute's name.
-    virtual std::u16string nodeName();
-    /// The first child, or null.
-    virtual ComPtr<XmlNode> firstChild();
-    /// The next sibling, or null past the last.
-    virtual ComPtr<XmlNode> nextSibling();
+    std::int32_t nodeType();
+    /// An element's tag (with its prefix as written); "#text",
+    /// "#cdata-section", "#comment", a PI's target, "#document", a document
+    /// type's name; an attribute's name ("xmlns:p" for a declaration).
+    std::u16string nodeName();
+    /// The first child, or null (an attribute's child is its text).
+    ComPtr<XmlNode> firstChild();
+    /// The next sibling, or null past the last (always null for attributes).
+    ComPtr<XmlNode> nextSibling();
     /// The attributes of an element; null for every other node.
-    virtual ComPtr<XmlNamedNodeMap> attributes();
-    /// The node's text (of an element: descendant text joined and trimmed).
+    ComPtr<XmlNamedNodeMap> attributes();
+    /// The node's text: the data of a text, CDATA, comment or PI node, an
+    /// attribute's value; of an element or document its descendant text joined
+    /// and trimmed. Never null; possibly empty.
     std::u16string text();
     /// As text(), handing back a result code instead of raising.
-    virtual HRESULT getText(std::u16string& out) noexcept;
+    HRESULT getText(std::u16string& out) noexcept;
     /// The node as mark-up.
     std::u16string xml();
     /// As xml(), handing back a result code instead of raising.
-    virtual HRESULT getXml(std::u16string& out) noexcept;
-    /// XPath 1.0 with this node as context. A syntax error, an undeclared
-    /// prefix or a result that is not a node-set raises E_FAIL.
-    virtual ComPtr<XmlNodeList> selectNodes(std::u16string_view expression);
+    HRESULT getXml(std::u16string& out) noexcept;
+    /// XPath 1.0 with this node as context; the list is in document order and
+    /// empty when nothing matches. Only the "xml" prefix is bound. A syntax
+    /// error, an undeclared prefix or a result that is not a node-set raises
+    /// E_FAIL with libxml2's message.
+    ComPtr<XmlNodeList> selectNodes(std::u16string_view expression);
 
-    /// Wraps a libxml2 node of `tree` (internal to the adapter).
-    XmlNode(std::shared_ptr<DocTree> tree, void* node);
+    /// Wraps `node` of `tree` (internal to the adapter).
+    XmlNode(std::shared_ptr<DocTree> tree, NodeRef node) noexcept;
 
 protected:
+    ~XmlNode() override;
+
     std::shared_ptr<DocTree> tree_;
-    void* node_; // xmlNodePtr or xmlAttrPtr, owned by tree_
+    NodeRef node_;
 };
 
 /// A document: parses UTF-16 XML text, replacing what it held.
 class XmlDocument : public XmlNode {
 public:
-    /// True when `text` parsed, false on a parse error (not an exception).
-    /// Raises E_OUTOFMEMORY or the conversion's code when it cannot even try.
+    /// True when `text` parsed, false on a parse error (not an exception); a
+    /// null text is an empty one. Either way the whole content is replaced
+    /// (by nothing after a failure); nodes taken before keep the old tree.
+    /// Raises E_OUTOFMEMORY when it cannot even try.
     bool loadXML(const char16_t* text);
     /// The root element, or null when there is none.
     ComPtr<XmlNode> documentElement();
     /// Sets a document property; "SelectionLanguage" takes "XPath" or
-    /// "XSLPattern". Anything else raises E_FAIL.
+    /// "XSLPattern" (selectNodes evaluates XPath 1.0 either way). Anything
+    /// else raises E_FAIL.
     void setProperty(std::u16string_view name, std::u16string_view value);
+    /// The selection language last set; "XSLPattern" until one is.
+    const std::u16string& selectionLanguage() const noexcept { return selectionLanguage_; }
     /// The reason of the last parse failure, empty after a successful load.
     const std::string& parseErrorReason() const noexcept { return parseError_; }
 
+    /// An empty document. Raises std::bad_alloc; use CreateXmlDocument.
     XmlDocument();
 
-    std::int32_t nodeType() override;
-    std::u16string nodeName() override;
-    ComPtr<XmlNode> firstChild() override;
-    ComPtr<XmlNode> nextSibling() override;
-    ComPtr<XmlNamedNodeMap> attributes() override;
-    HRESULT getText(std::u16string& out) noexcept override;
-    HRESULT getXml(std::u16string& out) noexcept override;
-    ComPtr<XmlNodeList> selectNodes(std::u16string_view expression) override;
-
 private:
+    ~XmlDocument() override;
+
     std::string parseError_;
-    bool xpathSelection_ = false;
+    std::u16string selectionLanguage_ = u"XSLPattern";
 };
 
 /// The attributes of an element.
 class XmlNamedNodeMap : public RefCounted {
 public:
-    /// The attribute named `name`, or null.
+    /// The attribute with the qualified name `name` (as written, "p:a"; also
+    /// "xmlns" and "xmlns:p" for namespace declarations), or null.
     ComPtr<XmlNode> getNamedItem(std::u16string_view name);
 
-    XmlNamedNodeMap(std::shared_ptr<DocTree> tree, void* element);
+    XmlNamedNodeMap(std::shared_ptr<DocTree> tree, void* element) noexcept;
 
 private:
+    ~XmlNamedNodeMap() override;
+
     std::shared_ptr<DocTree> tree_;
-    void* element_;
+    void* element_; // xmlNode, owned by tree_
 };
 
 /// The result of selectNodes, in document order.
 class XmlNodeList : public RefCounted {
 public:
-    /// The number of nodes (result code, never raises).
+    /// The number of nodes (result code, never raises). E_POINTER for a null
+    /// `out`.
     HRESULT length(std::int32_t* out) noexcept;
     /// The node at `index`, 0 to length - 1; out of range gives S_FALSE and
     /// null (result code, never raises).
     HRESULT item(std::int32_t index, ComPtr<XmlNode>& out) noexcept;
 
-    explicit XmlNodeList(std::shared_ptr<DocTree> tree);
-    struct Items;
+    XmlNodeList(std::shared_ptr<DocTree> tree, std::vector<NodeRef> nodes) noexcept;
 
 private:
+    ~XmlNodeList() override;
+
     std::shared_ptr<DocTree> tree_;
-    std::unique_ptr<Items> items_;
-    friend class XmlNode;
-    friend class XmlDocument;
+    std::vector<NodeRef> nodes_;
 };
 
-/// Creates a new, empty document. Never raises.
+/// Creates a new, empty document. Never raises: E_OUTOFMEMORY when it cannot.
 HRESULT CreateXmlDocument(ComPtr<XmlDocument>& out) noexcept;
 
-/// Tests only: when set, every DOM operation first asks the hook, which names
-/// the operation ("loadXML", "nodeName", ...); a failure code it returns is
-/// what the operation raises or hands back. Null removes the hook.
+/// Tests only: when set, every DOM operation (CreateXmlDocument included)
+/// first asks the hook, which names the operation ("CreateXmlDocument",
+/// "loadXML", "documentElement", "setProperty", "nodeType", "nodeName",
+/// "firstChild", "nextSibling", "attributes", "getNamedItem", "text", "xml",
+/// "selectNodes", "length", "item"); a failure code it returns is what the
+/// operation raises or hands back. Null removes the hook.
 using FaultHook = HRESULT (*)(const char* operation);
 void SetFaultHookForTesting(FaultHook hook) noexcept;
 

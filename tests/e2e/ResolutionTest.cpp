@@ -1,0 +1,270 @@
+// Mark-up in, sink calls out: the tree walk, node rendering, styles, fields,
+// captions and literal fallbacks, through the binary interface.
+#include "tests/kit/ModuleLoader.h"
+#include "tests/kit/RecordingSink.h"
+
+#include <cstdio>
+#include <ctime>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+#include <utime.h>
+#include <vector>
+
+using namespace testkit;
+
+namespace {
+
+constexpr std::int32_t kValues = 0;
+constexpr std::int32_t kCaptions = 1;
+
+struct ResolveCase {
+    const char* name;
+    const char16_t* markup;
+    std::vector<SinkCall> expected;
+    const char16_t* docPath = u"C:\\Letters\\welcome.doc";
+    std::int32_t mode = kValues;
+    HRESULT result = S_OK;
+};
+
+class ResolutionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(module.Loaded()) << module.Error();
+        component = module.CreateComponent();
+        ASSERT_TRUE(component);
+    }
+
+    void Check(const ResolveCase& c) {
+        SCOPED_TRACE(c.name);
+        RecordingSink sink;
+        EXPECT_EQ(component->ResolveTaggedText(c.docPath, c.markup, c.mode, &sink), c.result);
+        EXPECT_EQ(sink.Calls(), c.expected);
+        EXPECT_EQ(sink.ReferenceCalls(), 0) << "the sink is borrowed";
+    }
+
+    LoadedModule module;
+    ComPtr<ITaggedText> component;
+};
+
+TEST_F(ResolutionTest, WalkAndRenderTable) {
+    const ResolveCase cases[] = {
+        {"not well-formed: no call at all", u"<body>open", {}},
+        {"no declaration needed", u"<body>a</body>", {Begin(), Text(u"a")}},
+        {"text under the document element has no style",
+         u"<?xml version=\"1.0\"?><body>plain</body>",
+         {Begin(), Text(u"plain")}},
+        {"body style carried past the body's end",
+         u"<body>a<body style=\"S\"/>b<body/>c<body style=\"T\">d</body>e</body>",
+         {Begin(), Text(u"a"), Text(u"b", u"S"), Text(u"c", u"S"), Text(u"d", u"T"),
+          Text(u"e", u"T")}},
+        {"p with style and content: break first, content in the body style",
+         u"<body style=\"B\"><p style=\"P\">x</p><p/></body>",
+         {Begin(), Paragraph(u"P"), Text(u"x", u"B"), Paragraph(u"B")}},
+        {"field with its own style, then back to the body style",
+         u"<body style=\"B\"><docname style=\"F\"/>after</body>",
+         {Begin(), Text(u"welcome.doc", u"F"), Text(u"after", u"B")}},
+        {"unrecognised element: its mark-up, then its content again",
+         u"<body><b style=\"X\">word</b></body>",
+         {Begin(), Text(u"<b style=\"X\">word</b>", u"X"), Text(u"word")}},
+        {"names are case-sensitive",
+         u"<body><P/><Body style=\"s\"/>t</body>",
+         {Begin(), Text(u"<P/>"), Text(u"<Body style=\"s\"/>", u"s"), Text(u"t")}},
+        {"comment inside is written as mark-up",
+         u"<body><!--note--></body>",
+         {Begin(), Text(u"<!--note-->")}},
+        {"processing instruction dispatched by its target",
+         u"<body><?p x?><?other data?></body>",
+         {Begin(), Paragraph(), Text(u"<?other data?>")}},
+        {"comments and PIs outside the document element produce nothing",
+         u"<?xml version=\"1.0\"?><!--before--><?pi x?><body>a</body><!--after--><?pi y?>",
+         {Begin(), Text(u"a")}},
+        {"CDATA is a run like text",
+         u"<body>a<![CDATA[<x>&amp;]]>b</body>",
+         {Begin(), Text(u"a"), Text(u"<x>&amp;"), Text(u"b")}},
+        {"document element p writes its break first",
+         u"<p style=\"P\">x</p>",
+         {Begin(), Paragraph(u"P"), Text(u"x")}},
+        {"unrecognised document element writes its whole mark-up first",
+         u"<doc><p/>x</doc>",
+         {Begin(), Text(u"<doc><p/>x</doc>"), Paragraph(), Text(u"x")}},
+        {"literal fallback for a field that cannot be filled, then its children",
+         u"<body><docname style=\"S\">kid</docname>after</body>",
+         {Begin(), Text(u"<"), Text(u"docname"), Text(u"/>"), Text(u"kid"), Text(u"after")},
+         nullptr},
+        {"no path: docpath falls back too; file fields write nothing",
+         u"<body><docpath/><lastmodified/><datecreated/></body>",
+         {Begin(), Text(u"<"), Text(u"docpath"), Text(u"/>")},
+         nullptr},
+        {"missing file: file fields write nothing and succeed",
+         u"<body><lastmodified/><datecreated/>x</body>",
+         {Begin(), Text(u"x")},
+         u"/nonexistent/tessmark/missing.doc"},
+        {"caption mode writes captions; text, p and body as in value mode",
+         u"<body style=\"B\"><currtime/><currdate/><docname/><docpath/><lastmodified/>"
+         u"<datecreated style=\"D\"/><p/>t</body>",
+         {Begin(), Text(u"Current Time", u"B"), Text(u"Current Date", u"B"),
+          Text(u"Document Name", u"B"), Text(u"Document Path", u"B"), Text(u"Last Modified", u"B"),
+          Text(u"Creation Date", u"D"), Paragraph(u"B"), Text(u"t", u"B")},
+         nullptr,
+         kCaptions},
+        {"mode 2 renders values",
+         u"<body><docname/></body>",
+         {Begin(), Text(u"welcome.doc")},
+         u"C:\\Letters\\welcome.doc",
+         2},
+        {"white space between elements is dropped, text with content kept",
+         u"<body>\n  <p/>\n  Page <docname/> of 2\n</body>",
+         {Begin(), Paragraph(), Text(u"\n  Page "), Text(u"welcome.doc"), Text(u" of 2\n")}},
+        {"entities expand where they stand",
+         u"<!DOCTYPE body [<!ENTITY co \"Corvane\">]><body>&co; &amp; more</body>",
+         {Begin(), Text(u"Corvane & more")}},
+    };
+    for (const ResolveCase& c : cases) {
+        component = module.CreateComponent(); // a null path keeps an earlier one
+        Check(c);
+    }
+}
+
+TEST_F(ResolutionTest, DocumentPathSplitsOnTheLastBackslashOnly) {
+    struct PathCase {
+        const char16_t* path;
+        std::vector<SinkCall> docname;
+        std::vector<SinkCall> docpath;
+    };
+    const std::u16string longFolder = u"C:\\" + std::u16string(300, u'f');
+    const std::u16string longPath = longFolder + u"\\name.doc";
+    const PathCase cases[] = {
+        {u"C:\\Docs\\Letter.doc", {Text(u"Letter.doc")}, {Text(u"C:\\Docs")}},
+        {u"\\\\server\\share\\file.doc", {Text(u"file.doc")}, {Text(u"\\\\server\\share")}},
+        {u"file.doc", {}, {}},
+        {u"/home/user/file.doc", {}, {}},
+        {u"C:/mixed\\dir/file.doc", {Text(u"dir/file.doc")}, {Text(u"C:/mixed")}},
+        {u"C:\\Docs\\", {Text(u"")}, {Text(u"C:\\Docs")}},
+        {u"\\file.doc", {Text(u"file.doc")}, {}},
+        {u"", {}, {}},
+        {longPath.c_str(), {Text(u"name.doc")}, {Text(longFolder.substr(0, 259))}},
+    };
+    for (const PathCase& c : cases) {
+        SCOPED_TRACE(Narrow(c.path));
+        std::vector<SinkCall> docname = {Begin()};
+        docname.insert(docname.end(), c.docname.begin(), c.docname.end());
+        std::vector<SinkCall> docpath = {Begin()};
+        docpath.insert(docpath.end(), c.docpath.begin(), c.docpath.end());
+        Check({"docname", u"<docname/>", docname, c.path});
+        Check({"docpath", u"<docpath/>", docpath, c.path});
+    }
+}
+
+TEST_F(ResolutionTest, NullPathKeepsThePathOfAnEarlierCall) {
+    const std::u16string path = u"D:\\Reports\\q3.doc"; // kept alive across both calls
+    Check({"first",
+           u"<body><docname/><docpath/></body>",
+           {Begin(), Text(u"q3.doc"), Text(u"D:\\Reports")},
+           path.c_str()});
+    Check({"second, null path",
+           u"<body><docname/><docpath/></body>",
+           {Begin(), Text(u"q3.doc"), Text(u"D:\\Reports")},
+           nullptr});
+}
+
+TEST_F(ResolutionTest, FailingFallbackWriteSkipsTheRestOfThatNodeOnly) {
+    RecordingSink sink;
+    sink.FailText(u"docname", E_FAIL);
+    EXPECT_EQ(component->ResolveTaggedText(nullptr, u"<body><docname>kid</docname>after</body>",
+                                           kValues, &sink),
+              S_OK);
+    EXPECT_EQ(sink.Calls(),
+              (std::vector<SinkCall>{Begin(), Text(u"<"), Text(u"docname"), Text(u"after")}));
+}
+
+TEST_F(ResolutionTest, ResultIsTheDocumentElementsOwn) {
+    const HRESULT denied = static_cast<HRESULT>(0x80070005u);
+    RecordingSink failing;
+    failing.FailText(u"/>", denied);
+    EXPECT_EQ(component->ResolveTaggedText(nullptr, u"<docname/>", kValues, &failing), denied);
+
+    RecordingSink sink;
+    EXPECT_EQ(component->ResolveTaggedText(nullptr, u"<docname/>", kValues, &sink), S_OK)
+        << "the fallback's last write decides";
+    RecordingSink deep;
+    deep.FailText(u"/>", denied);
+    EXPECT_EQ(component->ResolveTaggedText(nullptr, u"<body><docname/></body>", kValues, &deep),
+              S_OK)
+        << "a failing descendant does not change the result";
+}
+
+TEST_F(ResolutionTest, NullSinkFailsAfterParsing) {
+    EXPECT_EQ(component->ResolveTaggedText(nullptr, u"<body/>", kValues, nullptr), E_FAIL);
+    EXPECT_EQ(component->ResolveTaggedText(nullptr, u"<body", kValues, nullptr), S_OK);
+}
+
+TEST_F(ResolutionTest, FileFieldsOfAnExistingFile) {
+    char name[] = "/tmp/tessmark-field-XXXXXX";
+    const int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    const std::time_t stamp = 1700000000; // a fixed modification time
+    const utimbuf times{stamp, stamp};
+    ASSERT_EQ(utime(name, &times), 0);
+    std::tm local{};
+    localtime_r(&stamp, &local);
+    char expected[128];
+    ASSERT_GT(std::strftime(expected, sizeof expected, "%c", &local), 0u);
+
+    const std::u16string path = Wide(name);
+    RecordingSink sink;
+    EXPECT_EQ(component->ResolveTaggedText(
+                  path.c_str(), u"<body><lastmodified style=\"M\"/><datecreated/></body>", kValues,
+                  &sink),
+              S_OK);
+    std::remove(name);
+    ASSERT_EQ(sink.Calls().size(), 3u);
+    EXPECT_EQ(sink.Calls()[1], Text(Wide(expected), u"M"));
+    EXPECT_FALSE(sink.Calls()[2].text.empty());
+    EXPECT_EQ(sink.Calls()[2].style, std::nullopt);
+}
+
+TEST_F(ResolutionTest, CurrentTimeAndDateWriteOneRunInTheirStyle) {
+    RecordingSink sink;
+    ASSERT_EQ(component->ResolveTaggedText(
+                  nullptr, u"<body><currtime style=\"T\"/><currdate style=\"D\"/></body>", kValues,
+                  &sink),
+              S_OK);
+    ASSERT_EQ(sink.Calls().size(), 3u);
+    EXPECT_EQ(sink.Calls()[1].style, std::u16string(u"T"));
+    EXPECT_EQ(sink.Calls()[2].style, std::u16string(u"D"));
+    EXPECT_FALSE(sink.Calls()[1].text.empty());
+    EXPECT_GT(sink.Calls()[2].text.size(), sink.Calls()[1].text.size())
+        << "%c gives the date together with the time of day";
+}
+
+TEST_F(ResolutionTest, ValidateMarkupTellsTaggedTextByDeclarationAndParse) {
+    const std::pair<const char16_t*, HRESULT> cases[] = {
+        {u"<?xml version=\"1.0\"?><a/>", S_OK},
+        {u"<?xml version=\"1.0\" encoding=\"windows-1252\"?><a>\u00e9</a>", S_OK},
+        {u"<a/>", S_FALSE},
+        {u"<?XML version=\"1.0\"?><a/>", S_FALSE},
+        {u" <?xml version=\"1.0\"?><a/>", S_FALSE},
+        {u"\uFEFF<?xml version=\"1.0\"?><a/>", S_FALSE},
+        {u"<?xml version=\"1.0\"?><a>", S_FALSE},
+        {u"<?xml version=\"1.0\"?>", S_FALSE},
+        {u"<?xm", S_FALSE},
+        {u"", S_FALSE},
+    };
+    for (auto [text, expected] : cases) {
+        SCOPED_TRACE(Narrow(text));
+        std::int32_t result = 5;
+        EXPECT_EQ(component->ValidateMarkup(text, &result), expected);
+        EXPECT_EQ(result, 0);
+    }
+}
+
+TEST_F(ResolutionTest, ValidationBetweenResolutionsChangesNothing) {
+    Check({"first", u"<body>one</body>", {Begin(), Text(u"one")}});
+    std::int32_t result = 0;
+    ASSERT_EQ(component->ValidateMarkup(u"<?xml version=\"1.0\"?><other>x</other>", &result), S_OK);
+    Check({"second", u"<body>two</body>", {Begin(), Text(u"two")}});
+}
+
+} // namespace

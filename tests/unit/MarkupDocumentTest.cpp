@@ -1,0 +1,120 @@
+// The component's one mark-up document, and raised DOM errors ending the call.
+#include "tests/kit/RecordingSink.h"
+#include "utilities/taggedtxt/Tessmark/Tessmark.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+
+using namespace testkit;
+
+namespace {
+
+ComPtr<ITaggedText> Create() {
+    void* raw = nullptr;
+    EXPECT_EQ(ClassFactoryFunc(1, &IID_ITaggedText, &raw), S_OK);
+    return ComPtr<ITaggedText>::adopt(static_cast<ITaggedText*>(raw));
+}
+
+TaggedTextComponent& Component(const ComPtr<ITaggedText>& text) {
+    return *static_cast<TaggedTextComponent*>(text.get());
+}
+
+TEST(MarkupDocumentTest, ValidateCreatesTheDocumentOnlyPastTheDeclarationTest) {
+    ComPtr<ITaggedText> text = Create();
+    std::int32_t result = 0;
+    EXPECT_EQ(text->ValidateMarkup(u"plain", &result), S_FALSE);
+    EXPECT_FALSE(Component(text).markupDoc) << "no declaration: nothing created";
+    EXPECT_EQ(text->ValidateMarkup(u"<?xml version=\"1.0\"?><a>", &result), S_FALSE);
+    xmldom::XmlDocument* created = Component(text).markupDoc.get();
+    ASSERT_NE(created, nullptr);
+
+    RecordingSink sink;
+    EXPECT_EQ(text->ResolveTaggedText(nullptr, u"<body>x</body>", 0, &sink), S_OK);
+    EXPECT_EQ(text->ValidateMarkup(u"<?xml version=\"1.0\"?><a/>", &result), S_OK);
+    EXPECT_EQ(Component(text).markupDoc.get(), created) << "later calls reuse the document";
+}
+
+TEST(MarkupDocumentTest, ResolveCreatesTheDocumentToo) {
+    ComPtr<ITaggedText> text = Create();
+    RecordingSink sink;
+    EXPECT_EQ(text->ResolveTaggedText(nullptr, u"not mark-up", 0, &sink), S_OK);
+    EXPECT_TRUE(sink.Calls().empty());
+    xmldom::XmlDocument* created = Component(text).markupDoc.get();
+    ASSERT_NE(created, nullptr);
+    std::int32_t result = 0;
+    EXPECT_EQ(text->ValidateMarkup(u"<?xml version=\"1.0\"?><a/>", &result), S_OK);
+    EXPECT_EQ(Component(text).markupDoc.get(), created);
+}
+
+TEST(MarkupDocumentTest, ModeIsZeroBetweenCallsAndBodyStyleIsReset) {
+    ComPtr<ITaggedText> text = Create();
+    RecordingSink sink;
+    EXPECT_EQ(text->ResolveTaggedText(nullptr, u"<body style=\"S\"/>", 1, &sink), S_OK);
+    EXPECT_EQ(Component(text).mode, 0);
+    EXPECT_EQ(Component(text).bodyStyle, std::u16string(u"S")) << "kept until the next call";
+    EXPECT_EQ(text->ResolveTaggedText(nullptr, nullptr, 1, &sink), S_FALSE);
+    EXPECT_EQ(Component(text).mode, 0);
+    EXPECT_EQ(Component(text).bodyStyle, std::u16string(u"S")) << "null mark-up leaves it";
+    sink.Clear();
+    EXPECT_EQ(text->ResolveTaggedText(nullptr, u"<body>t</body>", 0, &sink), S_OK);
+    EXPECT_EQ(sink.Calls(), (std::vector{Begin(), Text(u"t")}));
+}
+
+// Fails the named DOM operation with E_OUTOFMEMORY once `passes` calls of
+// it have gone through.
+const char* failingOperation = nullptr;
+int passes = 0;
+HRESULT FailNamed(const char* operation) {
+    if (!failingOperation || std::strcmp(operation, failingOperation) != 0)
+        return S_OK;
+    return passes-- > 0 ? S_OK : E_OUTOFMEMORY;
+}
+
+class DomFailureTest : public ::testing::Test {
+protected:
+    void SetUp() override { xmldom::SetFaultHookForTesting(FailNamed); }
+    void TearDown() override {
+        xmldom::SetFaultHookForTesting(nullptr);
+        failingOperation = nullptr;
+        passes = 0;
+    }
+};
+
+TEST_F(DomFailureTest, RaisedErrorAbandonsTheResolutionWithItsCode) {
+    ComPtr<ITaggedText> text = Create();
+    RecordingSink sink;
+    failingOperation = "nodeName";
+    passes = 1; // the body's name passes, the p's fails
+    EXPECT_EQ(text->ResolveTaggedText(nullptr, u"<body>a<p/>b</body>", 0, &sink), E_OUTOFMEMORY);
+    EXPECT_EQ(sink.Calls(), (std::vector{Begin(), Text(u"a")}))
+        << "what the sink received stays written; nothing after the failure";
+    EXPECT_EQ(Component(text).mode, 0);
+
+    failingOperation = nullptr;
+    sink.Clear();
+    EXPECT_EQ(text->ResolveTaggedText(nullptr, u"<body>a<p/>b</body>", 0, &sink), S_OK)
+        << "the component is usable afterwards";
+    EXPECT_EQ(sink.Calls(), (std::vector{Begin(), Text(u"a"), Paragraph(), Text(u"b")}));
+}
+
+TEST_F(DomFailureTest, CreationFailureIsReturnedAndRetriedNextCall) {
+    ComPtr<ITaggedText> text = Create();
+    std::int32_t result = 7;
+    failingOperation = "CreateXmlDocument";
+    EXPECT_EQ(text->ValidateMarkup(u"<?xml version=\"1.0\"?><a/>", &result), E_OUTOFMEMORY);
+    EXPECT_EQ(result, 0);
+    EXPECT_FALSE(Component(text).markupDoc);
+    failingOperation = nullptr;
+    EXPECT_EQ(text->ValidateMarkup(u"<?xml version=\"1.0\"?><a/>", &result), S_OK);
+}
+
+TEST_F(DomFailureTest, FailingXmlReadOfAnUnrecognisedElementWritesTheFallback) {
+    ComPtr<ITaggedText> text = Create();
+    RecordingSink sink;
+    failingOperation = "xml";
+    EXPECT_EQ(text->ResolveTaggedText(nullptr, u"<body><b>w</b></body>", 0, &sink), S_OK);
+    EXPECT_EQ(sink.Calls(),
+              (std::vector{Begin(), Text(u"<"), Text(u"b"), Text(u"/>"), Text(u"w")}));
+}
+
+} // namespace

@@ -1,0 +1,177 @@
+// The source-data cache: items, the collection's order, search and growth.
+#include "utilities/taggedtxt/Tessmark/XMLStgItem.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char16_t* kPath = u"TaggedTxtData";
+
+std::u16string RootName(const StorageItem& item) {
+    ComPtr<xmldom::XmlNode> root;
+    item.GetContents(nullptr, nullptr, nullptr, &root);
+    return root ? root->nodeName() : u"";
+}
+
+// Adds items whose root elements are named r0, r1, ... under `key`.
+void AddNumbered(StorageCollection& cache, const char16_t* key, int from, int to) {
+    for (int i = from; i < to; ++i) {
+        const std::string text = "<r" + std::to_string(i) + "/>";
+        ASSERT_EQ(
+            cache.AddItem(kPath, key, text.c_str(), static_cast<std::uint32_t>(text.size() + 1)),
+            S_OK);
+    }
+}
+
+std::vector<std::u16string> RootNames(const StorageCollection& cache) {
+    std::vector<std::u16string> names;
+    for (std::uint32_t i = 0; i < cache.Count(); ++i) {
+        StorageItem* item = nullptr;
+        EXPECT_EQ(cache.GetItemAt(i, &item), S_OK);
+        names.push_back(RootName(*item));
+    }
+    return names;
+}
+
+TEST(StorageItemTest, LoadKeepsPathKeyDocumentAndRoot) {
+    StorageItem item;
+    ASSERT_EQ(item.Load(kPath, u"people", 12, "<people><p/></people>"), S_OK)
+        << "the length is only tested for 0";
+    const char16_t* path = nullptr;
+    const char16_t* key = nullptr;
+    ComPtr<xmldom::XmlDocument> document;
+    ComPtr<xmldom::XmlNode> root;
+    EXPECT_EQ(item.GetContents(&path, &key, &document, &root), S_OK);
+    EXPECT_EQ(std::u16string(path), kPath);
+    EXPECT_EQ(std::u16string(key), u"people");
+    ASSERT_TRUE(document);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->nodeName(), u"people");
+    EXPECT_EQ(document->documentElement()->nodeName(), u"people");
+}
+
+TEST(StorageItemTest, LoadFailures) {
+    StorageItem item;
+    EXPECT_EQ(item.Load(kPath, u"k", 0, "<a/>"), E_INVALIDARG) << "length 0, even for good XML";
+    EXPECT_EQ(item.Load(nullptr, u"k", 5, "<a/>"), E_INVALIDARG);
+    EXPECT_EQ(item.Load(kPath, nullptr, 5, "<a/>"), E_INVALIDARG);
+    EXPECT_EQ(item.Load(kPath, u"k", 5, nullptr), E_INVALIDARG);
+    const char16_t* path = u"unchanged";
+    item.GetContents(&path, nullptr, nullptr, nullptr);
+    EXPECT_EQ(path, nullptr) << "a rejected load leaves the item as it was";
+
+    EXPECT_EQ(item.Load(kPath, u"k", 7, "<a><b></a>"), E_FAIL);
+    ComPtr<xmldom::XmlNode> root;
+    item.GetContents(nullptr, nullptr, nullptr, &root);
+    EXPECT_FALSE(root);
+}
+
+TEST(StorageItemTest, GetContentsAssignsHoldersLikeSmartPointers) {
+    StorageItem item;
+    ASSERT_EQ(item.Load(kPath, u"k", 5, "<a/>"), S_OK);
+    ComPtr<xmldom::XmlDocument> document;
+    item.GetContents(nullptr, nullptr, &document, nullptr);
+    ASSERT_TRUE(document);
+    // Holding: the item's reference, ours, and the one this AddRef adds.
+    const std::uint32_t before = document->AddRef();
+    document->Release();
+    item.GetContents(nullptr, nullptr, &document, nullptr);
+    EXPECT_EQ(document->AddRef(), before) << "the same object again changes no count";
+    document->Release();
+
+    StorageItem other;
+    ASSERT_EQ(other.Load(kPath, u"k", 5, "<b/>"), S_OK);
+    ComPtr<xmldom::XmlDocument> held = document;
+    const std::uint32_t heldBefore = held->AddRef();
+    held->Release();
+    other.GetContents(nullptr, nullptr, &document, nullptr);
+    EXPECT_EQ(held->AddRef(), heldBefore - 1) << "the object held before lost one reference";
+    held->Release();
+
+    item.Reset();
+    item.GetContents(nullptr, nullptr, &document, nullptr);
+    EXPECT_FALSE(document) << "a null field empties the holder";
+}
+
+TEST(StorageCollectionTest, RecordsOfOneKeyAreFoundInOrder) {
+    StorageCollection cache;
+    AddNumbered(cache, u"k", 0, 2);
+    StorageItem* item = nullptr;
+    std::uint32_t index = 99;
+    ASSERT_EQ(cache.FindAndGetItem(0, kPath, u"k", &item, &index), S_OK);
+    EXPECT_EQ(index, 0u);
+    EXPECT_EQ(RootName(*item), u"r0");
+    ASSERT_EQ(cache.FindAndGetItem(index + 1, kPath, u"k", &item, &index), S_OK);
+    EXPECT_EQ(index, 1u);
+    EXPECT_EQ(RootName(*item), u"r1");
+    EXPECT_EQ(cache.FindAndGetItem(index + 1, kPath, u"k", &item, &index), E_FAIL);
+    EXPECT_EQ(item, nullptr);
+    EXPECT_EQ(index, 0xFFFFFFFFu);
+}
+
+TEST(StorageCollectionTest, SearchIsExactAndNullKeyMatchesNothing) {
+    StorageCollection cache;
+    AddNumbered(cache, u"Key", 0, 1);
+    std::uint32_t index = 0;
+    EXPECT_EQ(cache.FindItem(0, kPath, u"Key", &index), 1);
+    EXPECT_EQ(cache.FindItem(0, kPath, u"key", &index), 0);
+    EXPECT_EQ(index, 0xFFFFFFFFu);
+    EXPECT_EQ(cache.FindItem(0, kPath, u"Ke", &index), 0);
+    EXPECT_EQ(cache.FindItem(0, kPath, u"Key2", &index), 0);
+    EXPECT_EQ(cache.FindItem(0, u"Other", u"Key", &index), 0);
+    EXPECT_EQ(cache.FindItem(0, kPath, nullptr, &index), 0);
+    EXPECT_EQ(cache.FindItem(1, kPath, u"Key", &index), 0) << "start equal to count";
+    EXPECT_EQ(index, 0xFFFFFFFFu);
+    EXPECT_EQ(cache.FindItem(0, nullptr, u"Key", &index), 0);
+    EXPECT_EQ(cache.FindItem(0, kPath, u"Key", nullptr), 0);
+
+    StorageItem* item = nullptr;
+    EXPECT_EQ(cache.FindAndGetItem(0, kPath, nullptr, &item, &index), E_INVALIDARG);
+    EXPECT_EQ(cache.FindAndGetItem(0, kPath, u"Key", nullptr, &index), E_INVALIDARG);
+}
+
+TEST(StorageCollectionTest, GrowsByTenSlotsAndKeepsStorageOnClear) {
+    StorageCollection cache;
+    EXPECT_EQ(cache.Capacity(), 0u);
+    EXPECT_EQ(cache.Clear(), S_OK) << "clearing a collection that never held an item";
+    AddNumbered(cache, u"k", 0, 10);
+    EXPECT_EQ(cache.Capacity(), 10u);
+    AddNumbered(cache, u"k", 10, 11);
+    EXPECT_EQ(cache.Capacity(), 20u);
+    AddNumbered(cache, u"k", 11, 21);
+    EXPECT_EQ(cache.Capacity(), 30u);
+    EXPECT_EQ(cache.Count(), 21u);
+
+    EXPECT_EQ(cache.Clear(), S_OK);
+    EXPECT_EQ(cache.Count(), 0u);
+    EXPECT_EQ(cache.Capacity(), 30u);
+    AddNumbered(cache, u"k", 0, 30);
+    EXPECT_EQ(cache.Capacity(), 30u) << "the next items reuse the storage";
+}
+
+TEST(StorageCollectionTest, RemovalKeepsOrderAndBoundsAreChecked) {
+    StorageCollection cache;
+    AddNumbered(cache, u"k", 0, 4);
+    EXPECT_EQ(cache.RemoveItemAt(1), S_OK);
+    EXPECT_EQ(RootNames(cache), (std::vector<std::u16string>{u"r0", u"r2", u"r3"}));
+    EXPECT_EQ(cache.RemoveItemAt(3), E_UNEXPECTED);
+    EXPECT_EQ(cache.Count(), 3u);
+    StorageItem* item = nullptr;
+    EXPECT_EQ(cache.GetItemAt(3, &item), E_INVALIDARG);
+    EXPECT_EQ(cache.GetItemAt(0, nullptr), E_INVALIDARG);
+    EXPECT_EQ(cache.RemoveItemAt(2), S_OK);
+    EXPECT_EQ(RootNames(cache), (std::vector<std::u16string>{u"r0", u"r2"}));
+}
+
+TEST(StorageCollectionTest, FailedLoadLeavesTheCollectionAsItWas) {
+    StorageCollection cache;
+    AddNumbered(cache, u"k", 0, 2);
+    EXPECT_EQ(cache.AddItem(kPath, u"k", "<a>", 4), E_FAIL);
+    EXPECT_EQ(cache.AddItem(kPath, u"k", "<a/>", 0), E_INVALIDARG);
+    EXPECT_EQ(cache.AddItem(kPath, nullptr, "<a/>", 5), E_INVALIDARG);
+    EXPECT_EQ(RootNames(cache), (std::vector<std::u16string>{u"r0", u"r1"}));
+}
+
+} // namespace

@@ -1,0 +1,74 @@
+// Small helpers shared by the XML DOM adapter's test suites.
+#ifndef TESSMARK_TESTS_UNIT_XMLDOMTESTSUPPORT_H
+#define TESSMARK_TESTS_UNIT_XMLDOMTESTSUPPORT_H
+
+#include "platform/TextConversion.h"
+#include "utilities/taggedtxt/Tessmark/interfaces/XMLDom.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+namespace xmldom::testing {
+
+/// UTF-8 for readable expectations and failure messages.
+inline std::string Utf8(std::u16string_view text) {
+    return platform::Utf16ToUtf8(text);
+}
+inline std::u16string Utf16(std::string_view text) {
+    return platform::Utf8ToUtf16(text);
+}
+
+/// A new, empty document.
+inline ComPtr<XmlDocument> NewDocument() {
+    ComPtr<XmlDocument> doc;
+    EXPECT_EQ(CreateXmlDocument(doc), S_OK);
+    return doc;
+}
+
+/// A document holding `xml` (UTF-8), which must parse.
+inline ComPtr<XmlDocument> Parse(std::string_view xml) {
+    ComPtr<XmlDocument> doc = NewDocument();
+    std::u16string text = Utf16(xml);
+    EXPECT_TRUE(doc->loadXML(text.c_str())) << xml << "\n" << doc->parseErrorReason();
+    return doc;
+}
+
+/// Whether `xml` (UTF-8) parses.
+inline bool Parses(std::string_view xml) {
+    ComPtr<XmlDocument> doc = NewDocument();
+    std::u16string text = Utf16(xml);
+    return doc->loadXML(text.c_str());
+}
+
+/// The nodes `expression` selects from `context`.
+inline std::vector<ComPtr<XmlNode>> Select(XmlNode& context, std::string_view expression) {
+    ComPtr<XmlNodeList> list = context.selectNodes(Utf16(expression));
+    std::int32_t count = -1;
+    EXPECT_EQ(list->length(&count), S_OK);
+    std::vector<ComPtr<XmlNode>> nodes;
+    for (std::int32_t i = 0; i < count; ++i) {
+        ComPtr<XmlNode> node;
+        EXPECT_EQ(list->item(i, node), S_OK);
+        nodes.push_back(node);
+    }
+    return nodes;
+}
+
+/// The one node `expression` selects from `context` (null unless exactly one).
+inline ComPtr<XmlNode> SelectOne(XmlNode& context, std::string_view expression) {
+    std::vector<ComPtr<XmlNode>> nodes = Select(context, expression);
+    EXPECT_EQ(nodes.size(), 1u) << expression;
+    return nodes.size() == 1 ? nodes.front() : nullptr;
+}
+
+/// The text of the node `expression` selects in `doc`, as UTF-8.
+inline std::string TextOf(XmlDocument& doc, std::string_view expression) {
+    ComPtr<XmlNode> node = SelectOne(doc, expression);
+    return node ? Utf8(node->text()) : std::string("<no node>");
+}
+
+} // namespace xmldom::testing
+
+#endif // TESSMARK_TESTS_UNIT_XMLDOMTESTSUPPORT_H

@@ -1,0 +1,176 @@
+// Data-lookup elements: the texts that an XPath selects in the documents of a
+// source-data stream, or the last step of the path in caption mode.
+#include "Tessmark.h"
+
+#include "diagnostics/ErrorLog.h"
+
+#include <new>
+#include <string_view>
+
+using xmldom::XmlNode;
+
+namespace {
+
+constexpr std::int32_t kCaptionMode = 1;
+constexpr const char16_t* kSourcePath = u"TaggedTxtData";
+
+// An attribute's value; none when the attribute is missing or its read fails.
+std::optional<std::u16string> ReadAttribute(xmldom::XmlNamedNodeMap& attributes,
+                                            const std::u16string& name) {
+    ComPtr<XmlNode> attribute = attributes.getNamedItem(name);
+    if (!attribute)
+        return std::nullopt;
+    std::u16string value;
+    if (attribute->getText(value) < 0)
+        return std::nullopt;
+    return value;
+}
+
+void Write(TextSink* sink, std::u16string_view run, const char16_t* style) {
+    const std::u16string text(run);
+    (void)sink->AppendText(text.c_str(), style);
+}
+
+} // namespace
+
+void TaggedTextComponent::RenderCaptionOfSelect(const char16_t* select, const char16_t* style,
+                                                TextSink* sink) {
+    if (!select)
+        return; // an element without a select attribute has no caption
+    const std::u16string_view s(select);
+    const std::size_t cut = s.rfind(u'/');
+    if (cut == std::u16string_view::npos) {
+        Write(sink, s, style);
+        return;
+    }
+    const std::u16string_view last = s.substr(cut + 1);
+    if (last.empty() || last.front() != u'@') {
+        Write(sink, last, style);
+        return;
+    }
+    const std::u16string_view attribute = last.substr(1);
+    const std::u16string_view before = s.substr(0, cut);
+    const std::size_t previous = before.rfind(u'/');
+    if (previous == std::u16string_view::npos) {
+        Write(sink, attribute, style);
+        return;
+    }
+    Write(sink, before.substr(previous + 1), style);
+    Write(sink, u"\\", style);
+    Write(sink, attribute, style);
+}
+
+HRESULT TaggedTextComponent::RenderDataLookup(const ComPtr<XmlNode>& node, const char16_t* style,
+                                              TextSink* sink) {
+    if (!node) {
+        reportError(E_INVALIDARG, nullptr, __FILE__, __LINE__);
+        return E_INVALIDARG;
+    }
+    ComPtr<xmldom::XmlNamedNodeMap> attributes = node->attributes();
+    if (!attributes) {
+        reportError(E_FAIL, nullptr, __FILE__, __LINE__);
+        return E_FAIL;
+    }
+    const std::optional<std::u16string> stream = ReadAttribute(*attributes, attrStream);
+    const std::optional<std::u16string> select = ReadAttribute(*attributes, attrSelect);
+    if (mode == kCaptionMode) {
+        RenderCaptionOfSelect(select ? select->c_str() : nullptr, style, sink);
+        return S_OK;
+    }
+    const std::optional<std::u16string> alt = ReadAttribute(*attributes, attrAlt);
+
+    const HRESULT r = LookupSourceText(stream ? stream->c_str() : nullptr,
+                                       select ? select->c_str() : nullptr, style, sink);
+    if (r == S_OK)
+        return r;
+    if (alt)
+        (void)sink->AppendText(alt->empty() ? u" " : alt->c_str(), style);
+    if (r < 0)
+        reportError(r, nullptr, __FILE__, __LINE__);
+    return r;
+}
+
+HRESULT TaggedTextComponent::LookupSourceText(const char16_t* stream, const char16_t* select,
+                                              const char16_t* style, TextSink* sink) {
+    if (!select || !sink) {
+        reportError(E_INVALIDARG, nullptr, __FILE__, __LINE__);
+        return E_INVALIDARG;
+    }
+    std::uint32_t start = 0;
+    bool mayFetch = true;
+    bool found = false;
+    HRESULT result = S_OK;
+    ComPtr<XmlNode> root;
+    ComPtr<xmldom::XmlNodeList> list;
+    ComPtr<XmlNode> node;
+
+    while (!found) {
+        StorageItem* item = nullptr;
+        std::uint32_t index = 0;
+        (void)sourceCache.FindAndGetItem(start, kSourcePath, stream, &item, &index);
+        if (!item && mayFetch) {
+            // Only the first search of a call may ask the provider.
+            if (FetchSourceData(kSourcePath, stream) < 0) {
+                result = S_FALSE;
+                break;
+            }
+            const HRESULT hr =
+                sourceCache.FindAndGetItem(start, kSourcePath, stream, &item, &index);
+            if (hr < 0) {
+                reportError(hr, nullptr, __FILE__, __LINE__);
+                result = hr;
+                break;
+            }
+        }
+        mayFetch = false;
+        if (!item) {
+            result = S_FALSE;
+            break;
+        }
+        start = index + 1; // the next search resumes after this document
+        item->GetContents(nullptr, nullptr, nullptr, &root);
+        if (select[0] != u'/')
+            continue;
+
+        // The one place that catches raised DOM errors: a document whose
+        // selection fails is passed over for the next one.
+        try {
+            const std::u16string expression(select);
+            if (!root)
+                throw ComError(E_POINTER, "document has no root element");
+            list = root->selectNodes(expression);
+        } catch (const ComError&) {
+            continue;
+        } catch (const std::bad_alloc&) {
+            continue;
+        }
+        if (!list)
+            continue;
+
+        std::int32_t length = 0;
+        HRESULT hr = list->length(&length);
+        if (hr < 0) {
+            reportError(hr, nullptr, __FILE__, __LINE__);
+            result = hr;
+            break;
+        }
+        for (std::int32_t i = 0; i < length && result >= 0; ++i) {
+            std::u16string text;
+            hr = list->item(i, node);
+            if (hr >= 0 && node)
+                hr = node->getText(text);
+            if (hr < 0) {
+                reportError(hr, nullptr, __FILE__, __LINE__);
+                result = hr;
+            } else if (node) {
+                found = true;
+                (void)sink->AppendText(text.c_str(), style);
+            }
+        }
+        if (result < 0)
+            break;
+    }
+    if (result >= 0 && !found)
+        result = S_FALSE;
+    return result;
+}

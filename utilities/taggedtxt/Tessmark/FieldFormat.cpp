@@ -1,0 +1,105 @@
+#include "FieldFormat.h"
+
+#include "diagnostics/ErrorLog.h"
+#include "platform/TextConversion.h"
+
+#include <cstring>
+#include <ctime>
+#include <cwchar>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+// strftime into a narrow text of kFormattedTimeSize bytes, then the C
+// runtime's multibyte-to-wide conversion into `out` as UTF-16.
+HRESULT FormatTime(std::time_t when, const char* format, char16_t* out) {
+    std::tm local{};
+    if (!localtime_r(&when, &local))
+        return E_FAIL;
+    char narrow[kFormattedTimeSize];
+    const std::size_t length = std::strftime(narrow, sizeof narrow, format, &local);
+    if (length == 0)
+        return E_FAIL;
+
+    char16_t wide[kFormattedTimeSize];
+    std::size_t used = 0;
+    std::mbstate_t state{};
+    for (std::size_t i = 0; i < length;) {
+        wchar_t ch = 0;
+        const std::size_t taken = std::mbrtowc(&ch, narrow + i, length - i, &state);
+        if (taken == static_cast<std::size_t>(-1) || taken == static_cast<std::size_t>(-2) ||
+            taken == 0)
+            return E_FAIL;
+        i += taken;
+        const auto cp = static_cast<char32_t>(ch);
+        const std::size_t units = cp >= 0x10000 ? 2 : 1;
+        if (used + units >= kFormattedTimeSize)
+            return E_FAIL;
+        if (units == 2) {
+            wide[used++] = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+            wide[used++] = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            wide[used++] = static_cast<char16_t>(cp);
+        }
+    }
+    wide[used++] = u'\0';
+    std::memcpy(out, wide, used * sizeof(char16_t));
+    return S_OK;
+}
+
+bool FileTimes(const char16_t* path, std::time_t& modified, std::time_t& created) {
+    const std::string narrowPath = platform::Utf16ToUtf8(path);
+    struct statx status {};
+    if (statx(AT_FDCWD, narrowPath.c_str(), 0, STATX_MTIME | STATX_BTIME, &status) != 0)
+        return false;
+    if (!(status.stx_mask & STATX_MTIME))
+        return false;
+    modified = static_cast<std::time_t>(status.stx_mtime.tv_sec);
+    created = (status.stx_mask & STATX_BTIME) ? static_cast<std::time_t>(status.stx_btime.tv_sec)
+                                              : modified;
+    return true;
+}
+
+} // namespace
+
+HRESULT FormatCurrentTime(char16_t* out) {
+    if (!out) {
+        reportError(E_INVALIDARG, nullptr, __FILE__, __LINE__);
+        return E_INVALIDARG;
+    }
+    const HRESULT hr = FormatTime(std::time(nullptr), "%X", out);
+    if (hr < 0)
+        reportError(hr, nullptr, __FILE__, __LINE__);
+    return hr;
+}
+
+HRESULT FormatCurrentDate(char16_t* out) {
+    if (!out) {
+        reportError(E_INVALIDARG, nullptr, __FILE__, __LINE__);
+        return E_INVALIDARG;
+    }
+    return FormatTime(std::time(nullptr), "%c", out);
+}
+
+HRESULT FormatFileModified(const char16_t* path, char16_t* out) {
+    if (!path || !out)
+        return E_INVALIDARG;
+    std::time_t modified = 0, created = 0;
+    if (!FileTimes(path, modified, created))
+        return E_FAIL;
+    return FormatTime(modified, "%c", out);
+}
+
+HRESULT FormatFileCreated(const char16_t* path, char16_t* out) {
+    if (!path || !out)
+        return E_INVALIDARG;
+    std::time_t modified = 0, created = 0;
+    if (!FileTimes(path, modified, created))
+        return E_FAIL;
+    const HRESULT hr = FormatTime(created, "%c", out);
+    if (hr < 0)
+        reportError(hr, nullptr, __FILE__, __LINE__);
+    return hr;
+}

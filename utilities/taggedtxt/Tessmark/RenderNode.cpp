@@ -1,0 +1,131 @@
+// Rendering of one mark-up node: text, paragraph breaks, the body style, the
+// field elements in value and caption mode, and unrecognised nodes.
+#include "Tessmark.h"
+
+#include "FieldFormat.h"
+#include "diagnostics/ErrorLog.h"
+
+#include <new>
+#include <string_view>
+
+using xmldom::XmlNode;
+
+namespace {
+
+constexpr std::int32_t kCaptionMode = 1;
+
+// Room of a field value, terminator included.
+constexpr std::size_t kValueTextSize = 260;
+
+// Copies at most kValueTextSize - 1 code units of `text` into `out`, never
+// ending on the first half of a surrogate pair.
+void CopyBounded(std::u16string_view text, char16_t (&out)[kValueTextSize]) {
+    std::size_t n = text.size() < kValueTextSize - 1 ? text.size() : kValueTextSize - 1;
+    if (n < text.size() && n > 0 && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF)
+        --n;
+    text.copy(out, n);
+    out[n] = u'\0';
+}
+
+} // namespace
+
+HRESULT TaggedTextComponent::RenderNode(const ComPtr<XmlNode>& node, TextSink* sink) {
+    if (!node || !sink) {
+        reportError(E_INVALIDARG, nullptr, __FILE__, __LINE__);
+        return E_INVALIDARG;
+    }
+    char16_t valueText[kValueTextSize] = {};
+    HRESULT result = S_OK;
+
+    // The node's own style attribute, else the body style; never inherited.
+    std::optional<std::u16string> ownStyle;
+    if (ComPtr<xmldom::XmlNamedNodeMap> attributes = node->attributes()) {
+        if (ComPtr<XmlNode> attribute = attributes->getNamedItem(attrStyle)) {
+            std::u16string value;
+            if (attribute->getText(value) >= 0)
+                ownStyle = std::move(value);
+        }
+    }
+    const char16_t* nodeStyle =
+        ownStyle ? ownStyle->c_str() : (bodyStyle ? bodyStyle->c_str() : nullptr);
+
+    const std::int32_t type = node->nodeType();
+    if (type == xmldom::NODE_TEXT || type == xmldom::NODE_CDATA_SECTION) {
+        const std::u16string text = node->text();
+        (void)sink->AppendText(text.c_str(), nodeStyle);
+        return S_OK;
+    }
+
+    const bool captions = mode == kCaptionMode;
+    const std::u16string name = node->nodeName();
+    if (name == u"body") {
+        if (ownStyle) {
+            try {
+                bodyStyle = *ownStyle;
+            } catch (const std::bad_alloc&) {
+                bodyStyle.reset();
+            }
+        }
+        return S_OK;
+    } else if (name == u"currtime" || name == u"currdate") {
+        const bool time = name == u"currtime";
+        if (captions) {
+            (void)sink->AppendText(time ? captionCurrentTime : captionCurrentDate, nodeStyle);
+        } else {
+            result = time ? FormatCurrentTime(valueText) : FormatCurrentDate(valueText);
+            if (result < 0) {
+                reportError(result, nullptr, __FILE__, __LINE__);
+                return result;
+            }
+        }
+    } else if (name == u"docname" || name == u"docpath") {
+        const bool fileName = name == u"docname";
+        if (captions) {
+            (void)sink->AppendText(fileName ? captionDocName : captionDocPath, nodeStyle);
+        } else {
+            if (!docPath)
+                return E_FAIL; // not reported: the walk writes the literal fallback
+            // Only the backslash separates; a forward slash is part of a name.
+            const std::u16string_view path(docPath);
+            const std::size_t separator = path.rfind(u'\\');
+            if (separator != std::u16string_view::npos) {
+                if (fileName) {
+                    const std::u16string after(path.substr(separator + 1));
+                    (void)sink->AppendText(after.c_str(), nodeStyle);
+                } else {
+                    CopyBounded(path.substr(0, separator), valueText);
+                }
+            }
+        }
+    } else if (name == u"lastmodified" || name == u"datecreated") {
+        const bool modified = name == u"lastmodified";
+        if (captions) {
+            (void)sink->AppendText(modified ? captionLastModified : captionCreationDate, nodeStyle);
+        } else {
+            // Failures leave valueText empty and are not the node's failure.
+            (void)(modified ? FormatFileModified(docPath, valueText)
+                            : FormatFileCreated(docPath, valueText));
+        }
+    } else if (name == u"p") {
+        (void)sink->AppendParagraph(nodeStyle);
+    } else if (name == u"intstgxml") {
+        result = RenderDataLookup(node, nodeStyle, sink);
+        if (result < 0) {
+            reportError(result, nullptr, __FILE__, __LINE__);
+            return result;
+        }
+    } else {
+        // Any other node is written as its own mark-up.
+        std::u16string xml;
+        result = node->getXml(xml);
+        if (result < 0) {
+            reportError(result, nullptr, __FILE__, __LINE__);
+            return result;
+        }
+        (void)sink->AppendText(xml.c_str(), nodeStyle);
+    }
+
+    if (valueText[0] != u'\0')
+        (void)sink->AppendText(valueText, nodeStyle);
+    return result;
+}

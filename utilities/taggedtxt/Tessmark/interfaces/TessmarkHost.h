@@ -1,0 +1,426 @@
+// The Tessmark host kit: what a host needs around the binary interface, in one
+// header and without a library to link (beyond libdl on old C libraries).
+//
+//   tessmark::Module          loads Tessmark.so and creates components
+//   tessmark::SinkBase        IUnknown for a host-owned TextSink
+//   tessmark::ProviderBase    IUnknown for a host-owned SourceDataProvider
+//   tessmark::MemoryProvider  serves source-data blobs held in memory
+//   tessmark::BuildBlob       packs XML texts into one source-data blob
+//   tessmark::ToUtf16/ToUtf8  conversions for the interface's UTF-16 strings
+//
+// Valid C++17. Lifetimes a host must keep: the Module outlives every component
+// it created; a provider outlives the components it is set on (they borrow it);
+// the document-path string passed to ResolveTaggedText stays valid while the
+// component lives (the component keeps the pointer for later calls).
+#ifndef TESSMARK_INTERFACES_TESSMARKHOST_H
+#define TESSMARK_INTERFACES_TESSMARKHOST_H
+
+#include "ComPtr.h"
+#include "ITaggedText.h"
+#include "TessmarkTypes.h"
+
+#include <dlfcn.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tessmark {
+
+// ---------------------------------------------------------------------------
+// UTF-8 <-> UTF-16
+
+/// The replacement character that stands in for every ill-formed sequence.
+inline constexpr char16_t kReplacementCharacter = 0xFFFD;
+
+/// Decodes UTF-8; each maximal ill-formed subsequence (stray or missing
+/// continuation bytes, overlong forms, surrogates, values past U+10FFFF)
+/// becomes one U+FFFD. NUL bytes are kept as U+0000.
+inline std::u16string ToUtf16(std::string_view utf8) {
+    std::u16string out;
+    out.reserve(utf8.size());
+    const std::size_t n = utf8.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        if (lead < 0x80) {
+            out.push_back(static_cast<char16_t>(lead));
+            ++i;
+            continue;
+        }
+        // The first continuation byte's range excludes overlong forms,
+        // surrogates and values past U+10FFFF; later ones are 80..BF.
+        int continuationCount = 0;
+        std::uint32_t codePoint = 0;
+        std::uint32_t low = 0x80;
+        std::uint32_t high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            continuationCount = 1;
+            codePoint = lead & 0x1Fu;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            continuationCount = 2;
+            codePoint = lead & 0x0Fu;
+            if (lead == 0xE0)
+                low = 0xA0;
+            if (lead == 0xED)
+                high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            continuationCount = 3;
+            codePoint = lead & 0x07u;
+            if (lead == 0xF0)
+                low = 0x90;
+            if (lead == 0xF4)
+                high = 0x8F;
+        } else {
+            out.push_back(kReplacementCharacter);
+            ++i;
+            continue;
+        }
+        ++i;
+        bool complete = true;
+        for (int k = 0; k < continuationCount; ++k) {
+            const std::uint32_t next = i < n ? static_cast<unsigned char>(utf8[i]) : 0u;
+            if (i >= n || next < low || next > high) {
+                complete = false; // the offending byte starts the next sequence
+                break;
+            }
+            codePoint = (codePoint << 6) | (next & 0x3Fu);
+            low = 0x80;
+            high = 0xBF;
+            ++i;
+        }
+        if (!complete) {
+            out.push_back(kReplacementCharacter);
+        } else if (codePoint < 0x10000) {
+            out.push_back(static_cast<char16_t>(codePoint));
+        } else {
+            codePoint -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (codePoint >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (codePoint & 0x3FFu)));
+        }
+    }
+    return out;
+}
+
+/// Encodes UTF-16 as UTF-8; an unpaired surrogate becomes U+FFFD.
+inline std::string ToUtf8(std::u16string_view utf16) {
+    std::string out;
+    out.reserve(utf16.size());
+    const auto put = [&out](std::uint32_t c) {
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    };
+    for (std::size_t i = 0; i < utf16.size(); ++i) {
+        const std::uint32_t unit = utf16[i];
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
+            utf16[i + 1] <= 0xDFFF) {
+            put(0x10000 + ((unit - 0xD800) << 10) + (utf16[i + 1] - 0xDC00u));
+            ++i;
+        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+            put(kReplacementCharacter);
+        } else {
+            put(unit);
+        }
+    }
+    return out;
+}
+
+/// Encodes a terminated UTF-16 string as UTF-8; null gives "".
+inline std::string ToUtf8(const char16_t* utf16) {
+    return utf16 ? ToUtf8(std::u16string_view(utf16)) : std::string();
+}
+
+// ---------------------------------------------------------------------------
+// Source-data blobs
+
+/// The largest blob the two-call protocol can carry (its size is a signed 32-bit count).
+inline constexpr std::size_t kMaxBlobSize =
+    static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
+
+/// Packs `texts` into one blob: per text a little-endian 32-bit byte count,
+/// then the text and a NUL (counted). The module reads each text up to its
+/// first NUL, so texts should hold none. Throws std::length_error for a text
+/// whose record would not fit a 32-bit count.
+inline std::string BuildBlob(const std::vector<std::string>& texts) {
+    std::size_t total = 0;
+    for (const std::string& text : texts) {
+        if (text.size() >= std::numeric_limits<std::uint32_t>::max())
+            throw std::length_error("tessmark::BuildBlob: record too long");
+        total += 4 + text.size() + 1;
+    }
+    std::string blob;
+    blob.reserve(total);
+    for (const std::string& text : texts) {
+        const auto length = static_cast<std::uint32_t>(text.size() + 1);
+        for (int shift = 0; shift < 32; shift += 8)
+            blob.push_back(static_cast<char>((length >> shift) & 0xFFu));
+        blob.append(text);
+        blob.push_back('\0');
+    }
+    return blob;
+}
+
+// ---------------------------------------------------------------------------
+// Host-owned interface objects
+
+/// IUnknown for an object the host owns (a stack object or a member): the
+/// module borrows it and never deletes it. Counts references only to answer
+/// AddRef and Release; the owner's reference keeps the count at one or more.
+template <typename Interface> class HostOwned : public Interface {
+public:
+    /// Answers IID_IUnknown with this object (and a reference); others get E_NOINTERFACE.
+    HRESULT QueryInterface(const GUID& riid, void** ppv) override {
+        if (!ppv)
+            return E_POINTER;
+        if (!IsEqualGUID(riid, IID_IUnknown)) {
+            *ppv = nullptr;
+            return E_NOINTERFACE;
+        }
+        *ppv = static_cast<IUnknown*>(this);
+        AddRef();
+        return S_OK;
+    }
+    /// Adds a reference; returns the count including the owner's.
+    std::uint32_t AddRef() override { return ++extraReferences_ + 1; }
+    /// Drops a reference taken with AddRef; never destroys the object.
+    std::uint32_t Release() override {
+        if (extraReferences_ > 0)
+            --extraReferences_;
+        return extraReferences_ + 1;
+    }
+
+protected:
+    HostOwned() = default;
+    // The module keeps raw pointers to these objects: copying one would
+    // silently hand it a different object, so copies are not offered.
+    HostOwned(const HostOwned&) = delete;
+    HostOwned& operator=(const HostOwned&) = delete;
+    ~HostOwned() = default;
+
+private:
+    std::uint32_t extraReferences_ = 0;
+};
+
+/// Base of a host's TextSink: derive, then write BeginOutput, AppendText and AppendParagraph.
+class SinkBase : public HostOwned<TextSink> {
+protected:
+    ~SinkBase() = default;
+};
+
+/// Base of a host's SourceDataProvider: derive, then write GetSourceData.
+class ProviderBase : public HostOwned<SourceDataProvider> {
+public:
+    /// The slot the module never calls.
+    HRESULT Reserved() override { return E_NOTIMPL; }
+
+protected:
+    ~ProviderBase() = default;
+};
+
+/// A provider serving blobs held in memory, one per stream key. The path
+/// argument is not consulted (the module always asks for "TaggedTxtData").
+/// A key without a blob reports size 0: no data, so the look-up writes its alt.
+class MemoryProvider final : public ProviderBase {
+public:
+    /// Serves `blob` for `key`, replacing what the key had; E_INVALIDARG
+    /// (nothing changed) for a blob larger than kMaxBlobSize.
+    HRESULT Serve(std::u16string key, std::string blob) {
+        if (blob.size() > kMaxBlobSize)
+            return E_INVALIDARG;
+        blobs_[std::move(key)] = std::move(blob);
+        return S_OK;
+    }
+    /// Serves BuildBlob(texts) for `key`; E_INVALIDARG when it would not fit.
+    HRESULT ServeRecords(std::u16string key, const std::vector<std::string>& texts) {
+        std::size_t total = 0;
+        for (const std::string& text : texts) {
+            if (text.size() > kMaxBlobSize)
+                return E_INVALIDARG;
+            total += 4 + text.size() + 1;
+        }
+        if (total > kMaxBlobSize)
+            return E_INVALIDARG;
+        return Serve(std::move(key), BuildBlob(texts));
+    }
+    /// Stops serving `key`.
+    void Remove(const std::u16string& key) { blobs_.erase(key); }
+    /// Stops serving every key.
+    void Clear() noexcept { blobs_.clear(); }
+    /// The blob served for `key`, or null.
+    const std::string* Find(const std::u16string& key) const {
+        const auto it = blobs_.find(key);
+        return it == blobs_.end() ? nullptr : &it->second;
+    }
+
+    /// Two-call protocol. `buffer` null: stores the blob's length in `*size`
+    /// (0 for an unknown key). Otherwise `*buffer` must point to `*size + 1`
+    /// bytes: writes the blob and a NUL after it, and stores its length in
+    /// `*size`; E_INVALIDARG, writing nothing, when the blob does not fit.
+    HRESULT GetSourceData(const char16_t* path, const char16_t* key, std::int32_t* size,
+                          char** buffer) override {
+        if (!path || !key || !size)
+            return E_INVALIDARG;
+        const std::string* blob = Find(key);
+        const std::size_t length = blob ? blob->size() : 0;
+        if (!buffer) {
+            *size = static_cast<std::int32_t>(length);
+            return S_OK;
+        }
+        if (!*buffer || *size < 0 || static_cast<std::size_t>(*size) < length)
+            return E_INVALIDARG;
+        if (length > 0)
+            std::memcpy(*buffer, blob->data(), length);
+        (*buffer)[length] = '\0';
+        *size = static_cast<std::int32_t>(length);
+        return S_OK;
+    }
+
+private:
+    std::map<std::u16string, std::string> blobs_;
+};
+
+// ---------------------------------------------------------------------------
+// Loading the module
+
+/// A component creation's outcome: `auto [hr, component] = module.CreateComponent();`
+struct CreateResult {
+    HRESULT hr = E_FAIL;
+    ComPtr<ITaggedText> component;
+};
+
+/// A loaded Tessmark.so: dlopen (RTLD_NOW | RTLD_LOCAL) and its two exports.
+/// The module stays resident once loaded, so unloading only drops the handle.
+class Module {
+public:
+    /// An empty holder; call Load.
+    Module() noexcept = default;
+    /// Loads `path` at once; check IsLoaded() and Error().
+    explicit Module(const std::string& path) { Load(path); }
+    /// Drops the handle (see Unload).
+    ~Module() { Unload(); }
+    Module(const Module&) = delete;
+    Module& operator=(const Module&) = delete;
+    /// Takes over another holder's handle.
+    Module(Module&& other) noexcept { *this = std::move(other); }
+    /// Drops this holder's handle and takes over the other's.
+    Module& operator=(Module&& other) noexcept {
+        if (this != &other) {
+            Unload();
+            handle_ = std::exchange(other.handle_, nullptr);
+            factory_ = std::exchange(other.factory_, nullptr);
+            clearCache_ = std::exchange(other.clearCache_, nullptr);
+            path_ = std::move(other.path_);
+            error_ = std::move(other.error_);
+        }
+        return *this;
+    }
+
+    /// Loads the module at `path` (dlopen's rules: a name without a slash is
+    /// searched for) and resolves both exports. False with Error() set on failure.
+    bool Load(const std::string& path) {
+        Unload();
+        path_ = path;
+        error_.clear();
+        dlerror(); // forget an earlier, unrelated error
+        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            error_ = LastDlError(path + ": cannot be loaded");
+            return false;
+        }
+        void* factory = dlsym(handle, "ClassFactoryFunc");
+        if (!factory) {
+            error_ = LastDlError(path + ": no ClassFactoryFunc");
+            dlclose(handle);
+            return false;
+        }
+        void* clearCache = dlsym(handle, "ClearXMLSrcDataCacheFunc");
+        if (!clearCache) {
+            error_ = LastDlError(path + ": no ClearXMLSrcDataCacheFunc");
+            dlclose(handle);
+            return false;
+        }
+        handle_ = handle;
+        factory_ = reinterpret_cast<ClassFactoryFuncPtr>(factory);
+        clearCache_ = reinterpret_cast<ClearXMLSrcDataCacheFuncPtr>(clearCache);
+        return true;
+    }
+    /// Drops the handle; components created before must be released already.
+    void Unload() noexcept {
+        if (handle_)
+            dlclose(handle_);
+        handle_ = nullptr;
+        factory_ = nullptr;
+        clearCache_ = nullptr;
+    }
+
+    /// True when the module is loaded with both exports.
+    bool IsLoaded() const noexcept { return handle_ != nullptr; }
+    /// Why the last Load failed (dlerror's text), or "".
+    const std::string& Error() const noexcept { return error_; }
+    /// The path given to the last Load.
+    const std::string& Path() const noexcept { return path_; }
+
+    /// Creates a component through ClassFactoryFunc; `hostArg` must be
+    /// non-zero. E_UNEXPECTED when not loaded.
+    CreateResult CreateComponent(std::uintptr_t hostArg = 1) const {
+        CreateResult result;
+        if (!factory_) {
+            result.hr = E_UNEXPECTED;
+            return result;
+        }
+        void* raw = nullptr;
+        result.hr = factory_(hostArg, &IID_ITaggedText, &raw);
+        if (Failed(result.hr))
+            return result;
+        if (!raw) {
+            result.hr = E_POINTER;
+            return result;
+        }
+        result.component = ComPtr<ITaggedText>::adopt(static_cast<ITaggedText*>(raw));
+        return result;
+    }
+    /// Empties every live component's source-data cache (ClearXMLSrcDataCacheFunc);
+    /// E_UNEXPECTED when not loaded.
+    HRESULT ClearSourceDataCache() const { return clearCache_ ? clearCache_() : E_UNEXPECTED; }
+
+    /// The raw ClassFactoryFunc export (null when not loaded).
+    ClassFactoryFuncPtr FactoryFunction() const noexcept { return factory_; }
+    /// The raw ClearXMLSrcDataCacheFunc export (null when not loaded).
+    ClearXMLSrcDataCacheFuncPtr ClearCacheFunction() const noexcept { return clearCache_; }
+
+private:
+    static std::string LastDlError(std::string fallback) {
+        const char* message = dlerror();
+        return message ? std::string(message) : fallback;
+    }
+
+    void* handle_ = nullptr;
+    ClassFactoryFuncPtr factory_ = nullptr;
+    ClearXMLSrcDataCacheFuncPtr clearCache_ = nullptr;
+    std::string path_;
+    std::string error_;
+};
+
+} // namespace tessmark
+
+#endif // TESSMARK_INTERFACES_TESSMARKHOST_H

@@ -1,0 +1,158 @@
+// Parsing for the DOM adapter: libxml2 with a private parser context whose
+// settings are pinned here, so that neither the host's use of libxml2 nor its
+// per-thread defaults change what the module sees, and the other way round.
+#include "XMLDomTree.h"
+
+#include <libxml/SAX2.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+
+#include <algorithm>
+#include <climits>
+#include <new>
+#include <utility>
+
+namespace xmldom::detail {
+namespace {
+
+// The encoding declaration is ignored (the text is already Unicode) and
+// nothing is fetched from the network. Entities are expanded afterwards
+// rather than with NOENT, which would also load external ones.
+constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_IGNORE_ENC;
+
+// Entity expansion may grow a document to ten times its size, and always to
+// a megabyte, before the load is refused.
+constexpr std::size_t kExpansionFactor = 10;
+constexpr std::size_t kExpansionFloor = 1u << 20;
+
+struct ParserContextDeleter {
+    void operator()(xmlParserCtxtPtr context) const noexcept { xmlFreeParserCtxt(context); }
+};
+using ParserContextPtr = std::unique_ptr<xmlParserCtxt, ParserContextDeleter>;
+
+struct DocDeleter {
+    void operator()(xmlDocPtr doc) const noexcept { xmlFreeDoc(doc); }
+};
+using DocPtr = std::unique_ptr<xmlDoc, DocDeleter>;
+
+// What the per-parse error handler collects.
+struct ParseErrors {
+    std::string first;
+    bool namespaceError = false;
+};
+
+// libxml2 reports a namespace name that is not a valid URI as an error, yet
+// the text is well-formed and the DOM takes any string there.
+bool Tolerated(const xmlError& error) {
+    return error.domain == XML_FROM_NAMESPACE && error.code == XML_WAR_NS_URI;
+}
+
+std::string Describe(const xmlError& error) {
+    std::string text = error.message ? error.message : "the text is not well-formed";
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    if (error.line > 0)
+        text +=
+            " (line " + std::to_string(error.line) + ", column " + std::to_string(error.int2) + ")";
+    return text;
+}
+
+// libxml2 calls this with the parser context's userData, which is the
+// context itself; entity content is parsed by a child context that shares
+// our _private.
+void OnParseError(void* userData, xmlErrorPtr error) {
+    auto* context = static_cast<xmlParserCtxtPtr>(userData);
+    if (context == nullptr || error == nullptr || error->level < XML_ERR_ERROR || Tolerated(*error))
+        return;
+    auto* errors = static_cast<ParseErrors*>(context->_private);
+    if (errors == nullptr)
+        return;
+    if (error->domain == XML_FROM_NAMESPACE)
+        errors->namespaceError = true;
+    if (!errors->first.empty())
+        return;
+    try {
+        errors->first = Describe(*error);
+    } catch (...) {
+        // A lost message leaves the generic reason; the parse fails anyway.
+    }
+}
+
+// Never resolve an external entity or subset, whatever loader is installed.
+xmlParserInputPtr RefuseExternalEntity(void*, const xmlChar*, const xmlChar*) {
+    return nullptr;
+}
+void IgnoreExternalSubset(void*, const xmlChar*, const xmlChar*, const xmlChar*) {}
+
+// xmlCtxtUseOptions leaves some fields, and option bits such as NOENT and
+// DTDLOAD, as xmlInitParserCtxt took them from libxml2's per-thread defaults;
+// set everything the result depends on.
+void PinSettings(xmlParserCtxt& context) {
+    context.options = kParseOptions;
+    context.replaceEntities = 0;
+    context.loadsubset = 0;
+    context.validate = 0;
+    context.pedantic = 0;
+    context.recovery = 0;
+    context.keepBlanks = 1;
+    context.linenumbers = 1;
+    context.sax->ignorableWhitespace = xmlSAX2Characters;
+    context.sax->characters = xmlSAX2Characters;
+    context.sax->serror = OnParseError;
+    context.sax->resolveEntity = RefuseExternalEntity;
+    context.sax->externalSubset = IgnoreExternalSubset;
+}
+
+ParseResult Failure(std::string reason) {
+    return ParseResult{nullptr, std::move(reason)};
+}
+
+} // namespace
+
+std::shared_ptr<DocTree> NewEmptyTree() {
+    xmlDocPtr doc = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
+    if (doc == nullptr)
+        throw std::bad_alloc();
+    DocPtr owner(doc);
+    auto tree = std::make_shared<DocTree>(doc);
+    owner.release();
+    return tree;
+}
+
+ParseResult ParseDocument(std::string_view utf8) {
+    if (utf8.empty())
+        return Failure("Document is empty");
+    if (utf8.size() > static_cast<std::size_t>(INT_MAX))
+        return Failure("Document is too large");
+
+    ParserContextPtr context(xmlCreateMemoryParserCtxt(utf8.data(), static_cast<int>(utf8.size())));
+    if (!context)
+        throw std::bad_alloc();
+    ParseErrors errors;
+    context->_private = &errors;
+    xmlCtxtUseOptions(context.get(), kParseOptions);
+    PinSettings(*context);
+
+    xmlParseDocument(context.get());
+    DocPtr doc(std::exchange(context->myDoc, nullptr));
+    // A namespace error (an undeclared prefix, say) leaves wellFormed set;
+    // the DOM rejects such text all the same.
+    bool parsed = doc && context->wellFormed && !errors.namespaceError;
+    if (!parsed) {
+        if (errors.first.empty())
+            errors.first = "the text is not well-formed";
+        return Failure(std::move(errors.first));
+    }
+    context.reset();
+
+    std::size_t budget = std::max(kExpansionFloor, kExpansionFactor * utf8.size());
+    std::string error;
+    if (!ExpandEntityReferences(doc.get(), budget, error))
+        return Failure(std::move(error));
+    auto tree = std::make_shared<DocTree>(doc.get());
+    doc.release();
+    NormaliseWhiteSpace(*tree);
+    return ParseResult{std::move(tree), {}};
+}
+
+} // namespace xmldom::detail

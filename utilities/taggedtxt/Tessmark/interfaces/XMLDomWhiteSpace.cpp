@@ -1,0 +1,103 @@
+// White space after a load, as the DOM keeps it by default: text made only of
+// white space is dropped unless xml:space="preserve" is in scope. Where it
+// stood is recorded, so that an element's text can still separate the words
+// it separated.
+#include "XMLDomTree.h"
+
+#include <new>
+
+namespace xmldom::detail {
+namespace {
+
+bool IsXmlSpaceOnly(std::string_view text) {
+    for (char c : text)
+        if (!IsXmlSpace(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+
+// Entity expansion can leave text next to text; the DOM shows one node.
+void MergeFollowingText(xmlNode* text) {
+    while (text->next != nullptr && text->next->type == XML_TEXT_NODE) {
+        xmlNode* following = text->next;
+        std::string_view content = View(following->content);
+        if (!content.empty() &&
+            xmlTextConcat(text, following->content, static_cast<int>(content.size())) != 0)
+            throw std::bad_alloc();
+        xmlUnlinkNode(following);
+        xmlFreeNode(following);
+    }
+}
+
+enum class SpaceSetting { Inherit, Default, Preserve };
+
+// The element's own xml:space; values other than the two keep the parent's.
+SpaceSetting SpaceSettingOf(const xmlNode* element) {
+    const xmlChar* xmlNamespace = XML_XML_NAMESPACE;
+    for (const xmlAttr* attribute = element->properties; attribute != nullptr;
+         attribute = attribute->next) {
+        if (attribute->ns == nullptr || !xmlStrEqual(attribute->ns->href, xmlNamespace) ||
+            !xmlStrEqual(attribute->name, reinterpret_cast<const xmlChar*>("space")))
+            continue;
+        std::string value = AttributeValue(attribute);
+        if (value == "preserve")
+            return SpaceSetting::Preserve;
+        if (value == "default")
+            return SpaceSetting::Default;
+        return SpaceSetting::Inherit;
+    }
+    return SpaceSetting::Inherit;
+}
+
+} // namespace
+
+bool PreservesSpace(const xmlNode* element, bool inherited) {
+    SpaceSetting setting = SpaceSettingOf(element);
+    return setting == SpaceSetting::Inherit ? inherited : setting == SpaceSetting::Preserve;
+}
+
+bool InPreservedScope(const xmlNode* node) {
+    for (const xmlNode* element = node->parent;
+         element != nullptr && element->type == XML_ELEMENT_NODE; element = element->parent) {
+        SpaceSetting setting = SpaceSettingOf(element);
+        if (setting != SpaceSetting::Inherit)
+            return setting == SpaceSetting::Preserve;
+    }
+    return false;
+}
+
+void NormaliseWhiteSpace(DocTree& tree) {
+    struct Parent {
+        xmlNode* node;
+        bool preserve;
+    };
+    std::vector<Parent> pending{{reinterpret_cast<xmlNode*>(tree.doc), false}};
+    while (!pending.empty()) {
+        Parent parent = pending.back();
+        pending.pop_back();
+        for (xmlNode* child = parent.node->children; child != nullptr;) {
+            if (child->type == XML_ELEMENT_NODE)
+                pending.push_back({child, PreservesSpace(child, parent.preserve)});
+            if (child->type != XML_TEXT_NODE) {
+                child = child->next;
+                continue;
+            }
+            MergeFollowingText(child);
+            xmlNode* next = child->next;
+            std::string_view content = View(child->content);
+            if (!parent.preserve && IsXmlSpaceOnly(content)) {
+                if (!content.empty()) {
+                    if (next != nullptr)
+                        tree.MarkGap(next, DocTree::GapBefore);
+                    else
+                        tree.MarkGap(parent.node, DocTree::GapAtEnd);
+                }
+                xmlUnlinkNode(child);
+                xmlFreeNode(child);
+            }
+            child = next;
+        }
+    }
+}
+
+} // namespace xmldom::detail

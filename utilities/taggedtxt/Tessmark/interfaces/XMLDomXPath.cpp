@@ -1,0 +1,228 @@
+// selectNodes for the DOM adapter: XPath 1.0 through a private libxml2 XPath
+// context per call, with its own error handler. Only the "xml" prefix is
+// bound, as the DOM binds no other until told to: a prefix from the document
+// is an undeclared prefix in an expression.
+#include "XMLDomTree.h"
+
+#include <libxml/hash.h>
+#include <libxml/xpath.h>
+#include <libxml/xpathInternals.h>
+
+#include <new>
+#include <optional>
+
+namespace xmldom::detail {
+namespace {
+
+struct ContextDeleter {
+    void operator()(xmlXPathContextPtr context) const noexcept { xmlXPathFreeContext(context); }
+};
+struct CompiledDeleter {
+    void operator()(xmlXPathCompExprPtr compiled) const noexcept { xmlXPathFreeCompExpr(compiled); }
+};
+struct ObjectDeleter {
+    void operator()(xmlXPathObjectPtr object) const noexcept { xmlXPathFreeObject(object); }
+};
+
+// libxml2's own texts for its XPath error codes; its per-context handler
+// receives the code but no message.
+const char* XPathMessage(int code) {
+    static const char* const kMessages[] = {
+        "Ok",
+        "Number encoding",
+        "Unfinished literal",
+        "Start of literal",
+        "Expected $ for variable reference",
+        "Undefined variable",
+        "Invalid predicate",
+        "Invalid expression",
+        "Missing closing curly brace",
+        "Unregistered function",
+        "Invalid operand",
+        "Invalid type",
+        "Invalid number of arguments",
+        "Invalid context size",
+        "Invalid context position",
+        "Memory allocation error",
+        "Syntax error",
+        "Resource error",
+        "Sub resource error",
+        "Undefined namespace prefix",
+        "Encoding error",
+        "Char out of XML range",
+        "Invalid or incomplete context",
+        "Stack usage error",
+        "Forbidden variable",
+        "Operation limit exceeded",
+        "Recursion limit exceeded",
+    };
+    int index = code - XML_XPATH_EXPRESSION_OK;
+    if (index < 0 || index >= static_cast<int>(std::size(kMessages)))
+        return "?? Unknown error ??";
+    return kMessages[index];
+}
+
+struct XPathErrors {
+    int firstCode = 0;
+    bool outOfMemory = false;
+};
+
+void OnXPathError(void* userData, xmlErrorPtr error) {
+    auto* errors = static_cast<XPathErrors*>(userData);
+    if (errors == nullptr || error == nullptr || errors->firstCode != 0)
+        return;
+    errors->firstCode = error->code;
+    errors->outOfMemory = error->code == XML_ERR_NO_MEMORY || error->code == XML_XPATH_MEMORY_ERROR;
+}
+
+[[noreturn]] void Raise(const XPathErrors& errors, int fallbackCode) {
+    if (errors.outOfMemory)
+        throw ComError(E_OUTOFMEMORY, "Memory allocation error");
+    int code = errors.firstCode != 0 ? errors.firstCode : fallbackCode;
+    throw ComError(E_FAIL, XPathMessage(code));
+}
+
+// An unknown function reports itself through the context's handler; libxml2
+// would otherwise report it on its process-wide channel as well.
+void UnknownFunction(xmlXPathParserContextPtr parser, int) {
+    xmlXPathErr(parser, XPATH_UNKNOWN_FUNC_ERROR);
+}
+
+xmlXPathFunction LookUpFunction(void* data, const xmlChar* name, const xmlChar* uri) {
+    auto* context = static_cast<xmlXPathContextPtr>(data);
+    if (xmlHashLookup2(context->funcHash, name, uri) != nullptr)
+        return nullptr; // libxml2's own lookup finds it next
+    return UnknownFunction;
+}
+
+bool IsNameStart(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 0x80;
+}
+
+bool IsNameChar(unsigned char c) {
+    return IsNameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-';
+}
+
+// The prefix of a prefixed function name or variable whose prefix is not
+// bound. Compiling already rejects unbound prefixes of name tests; for these
+// two libxml2 would report on its process-wide channel while evaluating.
+std::optional<std::string> UnboundFunctionOrVariablePrefix(std::string_view expression) {
+    std::size_t at = 0;
+    const std::size_t size = expression.size();
+    auto ch = [&](std::size_t i) {
+        return i < size ? static_cast<unsigned char>(expression[i]) : 0;
+    };
+    while (at < size) {
+        unsigned char c = ch(at);
+        if (c == '"' || c == '\'') {
+            std::size_t close = expression.find(static_cast<char>(c), at + 1);
+            if (close == std::string_view::npos)
+                return std::nullopt;
+            at = close + 1;
+            continue;
+        }
+        if (!IsNameStart(c)) {
+            ++at;
+            continue;
+        }
+        bool variable = at > 0 && ch(at - 1) == '$';
+        std::size_t start = at;
+        while (IsNameChar(ch(at)))
+            ++at;
+        if (ch(at) != ':' || ch(at + 1) == ':')
+            continue;
+        std::string_view prefix = expression.substr(start, at - start);
+        std::size_t after = at + 1;
+        while (IsNameChar(ch(after)))
+            ++after;
+        while (IsXmlSpace(ch(after)))
+            ++after;
+        bool function = ch(after) == '(';
+        if ((variable || function) && prefix != "xml")
+            return std::string(prefix);
+        at = after;
+    }
+    return std::nullopt;
+}
+
+bool IsExposed(xmlElementType type) {
+    switch (type) {
+    case XML_ELEMENT_NODE:
+    case XML_ATTRIBUTE_NODE:
+    case XML_TEXT_NODE:
+    case XML_CDATA_SECTION_NODE:
+    case XML_PI_NODE:
+    case XML_COMMENT_NODE:
+    case XML_DOCUMENT_NODE:
+    case XML_DTD_NODE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Namespace nodes in a result are copies that die with it; the declaration
+// they stand for lives in the tree (the "xml" one in the document).
+std::optional<NodeRef> TreeNamespace(DocTree& tree, const xmlNs* copy) {
+    auto* owner = reinterpret_cast<xmlNode*>(copy->next);
+    if (owner == nullptr || owner->type != XML_ELEMENT_NODE)
+        return std::nullopt;
+    xmlNs* declaration = xmlSearchNs(tree.doc, owner, copy->prefix);
+    if (declaration == nullptr)
+        return std::nullopt;
+    return NodeRef{declaration, true};
+}
+
+} // namespace
+
+std::vector<NodeRef> SelectNodes(DocTree& tree, NodeRef context, std::string_view expression) {
+    if (context.namespaceDecl)
+        throw ComError(E_FAIL, "Invalid or incomplete context");
+    // libxml2 reads the expression up to its terminator.
+    if (expression.find('\0') != std::string_view::npos)
+        throw ComError(E_FAIL, XPathMessage(XML_XPATH_EXPR_ERROR));
+
+    std::unique_ptr<xmlXPathContext, ContextDeleter> xpath(xmlXPathNewContext(tree.doc));
+    if (!xpath)
+        throw std::bad_alloc();
+    XPathErrors errors;
+    xpath->error = OnXPathError;
+    xpath->userData = &errors;
+    xpath->node = static_cast<xmlNode*>(context.ptr);
+    xpath->flags = XML_XPATH_CHECKNS;
+    xmlXPathRegisterFuncLookup(xpath.get(), LookUpFunction, xpath.get());
+
+    std::string text(expression);
+    std::unique_ptr<xmlXPathCompExpr, CompiledDeleter> compiled(
+        xmlXPathCtxtCompile(xpath.get(), reinterpret_cast<const xmlChar*>(text.c_str())));
+    if (!compiled)
+        Raise(errors, XML_XPATH_EXPR_ERROR);
+    if (UnboundFunctionOrVariablePrefix(text))
+        throw ComError(E_FAIL, XPathMessage(XML_XPATH_UNDEF_PREFIX_ERROR));
+
+    std::unique_ptr<xmlXPathObject, ObjectDeleter> result(
+        xmlXPathCompiledEval(compiled.get(), xpath.get()));
+    if (!result || errors.firstCode != 0)
+        Raise(errors, XML_XPATH_EXPR_ERROR);
+    if (result->type != XPATH_NODESET)
+        throw ComError(E_FAIL, XPathMessage(XML_XPATH_INVALID_TYPE));
+
+    std::vector<NodeRef> nodes;
+    xmlNodeSetPtr set = result->nodesetval;
+    if (set == nullptr || set->nodeNr == 0)
+        return nodes;
+    xmlXPathNodeSetSort(set);
+    nodes.reserve(static_cast<std::size_t>(set->nodeNr));
+    for (int i = 0; i < set->nodeNr; ++i) {
+        xmlNode* node = set->nodeTab[i];
+        if (node->type == XML_NAMESPACE_DECL) {
+            if (auto declaration = TreeNamespace(tree, reinterpret_cast<xmlNs*>(node)))
+                nodes.push_back(*declaration);
+        } else if (IsExposed(node->type)) {
+            nodes.push_back(NodeRef{node, false});
+        }
+    }
+    return nodes;
+}
+
+} // namespace xmldom::detail
