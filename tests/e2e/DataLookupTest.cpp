@@ -102,7 +102,7 @@ TEST_F(DataLookupTest, AltTextsAndFailedSelections) {
          u"stream=\"s\" select=\"/q:a\" alt=\"bad\"",
          {Text(u"bad")}},
         {"a non-node-set result is rejected",
-         u"stream=\"s\" select=\"/count(a)\" alt=\"n\"",
+         u"stream=\"s\" select=\"/a/x + 1\" alt=\"n\"",
          {Text(u"n")}},
         {"relative path selects nothing",
          u"stream=\"s\" select=\"a/x\" alt=\"rel\"",

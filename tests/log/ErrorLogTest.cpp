@@ -74,6 +74,28 @@ TEST_F(ErrorLogTest, OnWritesTheHeaderAndOneLinePerReport) {
     EXPECT_EQ(lines[5], lines[4]);
 }
 
+TEST_F(ErrorLogTest, ReportsOfTheWholeResolutionCarryTheirSourcePlace) {
+    WriteRegistry(RegistryText(kProgId, kOn));
+    ASSERT_EQ(RunModuleHost({"lookup"}), 0);
+    const std::vector<LogFile> files = LogFiles();
+    ASSERT_EQ(files.size(), 1u);
+    const std::vector<std::string> lines = Lines(files[0].content);
+    ASSERT_EQ(lines.size(), 7u) << files[0].content;
+    // The record does not parse: reported by the item, then by the fetch.
+    // The element without a stream: the search reports its null key.
+    const std::pair<const char*, const char*> expected[] = {
+        {"XMLStgItem.cpp", "Error 0x80004005 ([FACILITY_NULL] E_FAIL)"},
+        {"FetchSourceData.cpp", "Error 0x80004005 ([FACILITY_NULL] E_FAIL)"},
+        {"XMLStgItem.cpp", "Error 0x80070057 ([FACILITY_NULL] E_INVALIDARG)"},
+    };
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const std::string& line = lines[4 + i];
+        SCOPED_TRACE(line);
+        EXPECT_NE(line.find(std::string(expected[i].first) + "("), std::string::npos);
+        EXPECT_NE(line.find(expected[i].second), std::string::npos);
+    }
+}
+
 TEST_F(ErrorLogTest, OnButNothingReportedMakesNoFile) {
     WriteRegistry(RegistryText(kProgId, kOn));
     ASSERT_EQ(RunModuleHost({}), 0);

@@ -4,6 +4,8 @@
 //     preload <library>     dlopen the library by path (RTLD_GLOBAL)
 //     validate              ValidateMarkup(u"x", nullptr): a reported E_INVALIDARG
 //     replace <from> <to>   rename a file (a registry change during the load)
+//     lookup                resolves data lookups against a provider whose
+//                           record is not well-formed, and one without stream
 // Exits 0 when every step did what it should.
 #include "utilities/taggedtxt/Tessmark/interfaces/ITaggedText.h"
 
@@ -12,6 +14,41 @@
 #include <dlfcn.h>
 
 namespace {
+
+// Serves one blob, whose only record is not well-formed, for every key.
+class BrokenRecordProvider : public SourceDataProvider {
+public:
+    HRESULT QueryInterface(const GUID&, void** ppv) override {
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    std::uint32_t AddRef() override { return 1; }
+    std::uint32_t Release() override { return 1; }
+    HRESULT Reserved() override { return E_NOTIMPL; }
+    HRESULT GetSourceData(const char16_t*, const char16_t*, std::int32_t* size,
+                          char** buffer) override {
+        // One record of length 3: "<a" and the literal's own NUL.
+        static const char kBlob[] = "\x03\x00\x00\x00<a";
+        if (buffer)
+            std::memcpy(*buffer, kBlob, sizeof kBlob);
+        *size = sizeof kBlob;
+        return S_OK;
+    }
+};
+
+// Counts nothing and fails nothing.
+class NullSink : public TextSink {
+public:
+    HRESULT QueryInterface(const GUID&, void** ppv) override {
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    std::uint32_t AddRef() override { return 1; }
+    std::uint32_t Release() override { return 1; }
+    HRESULT BeginOutput() override { return S_OK; }
+    HRESULT AppendText(const char16_t*, const char16_t*) override { return S_OK; }
+    HRESULT AppendParagraph(const char16_t*) override { return S_OK; }
+};
 
 enum ExitCode {
     kDone = 0,
@@ -27,6 +64,15 @@ int Run(int argc, char** argv, ITaggedText* component) {
         const char* command = argv[i];
         if (std::strcmp(command, "validate") == 0) {
             if (component->ValidateMarkup(u"x", nullptr) != E_INVALIDARG)
+                return kWrongResult;
+        } else if (std::strcmp(command, "lookup") == 0) {
+            BrokenRecordProvider provider;
+            NullSink sink;
+            component->SetSourceDataProvider(&provider);
+            if (component->ResolveTaggedText(nullptr,
+                                             u"<body><intstgxml stream=\"s\" select=\"/a\"/>"
+                                             u"<intstgxml select=\"/a\"/></body>",
+                                             0, &sink) != S_OK)
                 return kWrongResult;
         } else if (std::strcmp(command, "preload") == 0 && i + 1 < argc) {
             if (!dlopen(argv[++i], RTLD_NOW | RTLD_GLOBAL))
