@@ -121,8 +121,10 @@ std::u16string XmlNode::nodeName() {
         if (node_.namespaceDecl) {
             const auto* ns = static_cast<const xmlNs*>(node_.ptr);
             std::string name = "xmlns";
-            if (ns->prefix != nullptr)
-                name += ":" + std::string(detail::View(ns->prefix));
+            if (ns->prefix != nullptr) {
+                name += ':';
+                name += detail::View(ns->prefix);
+            }
             return ToUtf16(name);
         }
         const xmlNode* node = AsNode(node_);

@@ -1,0 +1,248 @@
+// tessmark with the real module: rendering and checking small mark-ups, and
+// the bundled example letter.
+#include "CliRunner.h"
+
+#include "TessmarkHost.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <regex>
+#include <sstream>
+
+namespace {
+
+using clitest::RunCli;
+using clitest::TempDir;
+
+const std::string kExamples = std::string(TESSMARK_SOURCE_DIR) + "/examples";
+
+class CliRender : public ::testing::Test {
+protected:
+    std::string Data(const std::string& name, const std::string& xml) {
+        return dir.Write(name, xml);
+    }
+
+    TempDir dir;
+};
+
+TEST_F(CliRender, RendersMarkupAsTextAndJson) {
+    const std::string o1 = Data("o1.xml", "<order><id>7</id></order>");
+    const std::string o2 = Data("o2.xml", "<shipment><tracking>HL-1</tracking></shipment>");
+    const std::string blob =
+        dir.Write("orders.blob", tessmark::BuildBlob({"<order><id>7</id></order>",
+                                                      "<shipment><tracking>HL-2</tracking>"
+                                                      "</shipment>"}));
+    const std::string lookup =
+        R"(<body><intstgxml stream="orders" select="/shipment/tracking" alt="none"/></body>)";
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        std::string markup;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"runs and paragraph breaks",
+         {},
+         R"(<?xml version="1.0"?><body style="Letter">Hello<p style="H"/>World</body>)",
+         "Hello\nWorld\n"},
+        {"json with styles",
+         {"--format", "json"},
+         R"(<body style="Letter">Hello<p style="H"/>W&amp;"</body>)",
+         "[\n"
+         R"({"call":"begin"},)"
+         "\n"
+         R"({"call":"text","text":"Hello","style":"Letter"},)"
+         "\n"
+         R"({"call":"paragraph","style":"H"},)"
+         "\n"
+         R"({"call":"text","text":"W&\"","style":"Letter"})"
+         "\n"
+         "]\n"},
+        {"captions",
+         {"--caption"},
+         R"(<body><docname/>, <currtime/>, <intstgxml stream="s" select="/a/@b"/></body>)",
+         "Document Name, Current Time, a\\b\n"},
+        {"document path split at the last backslash",
+         {"--doc", "C:\\Letters\\welcome.doc"},
+         "<body><docname/>|<docpath/></body>",
+         "welcome.doc|C:\\Letters\n"},
+        {"no document path", {}, "<body><docname/></body>", "<docname/>\n"},
+        {"a stream of two documents", {"--data", "orders=" + o1 + "," + o2}, lookup, "HL-1\n"},
+        {"the first document only", {"--data", "orders=" + o1}, lookup, "none\n"},
+        {"a blob file", {"--blob", "orders=" + blob}, lookup, "HL-2\n"},
+        {"a stream without data", {}, lookup, "none\n"},
+    };
+    for (const Case& c : cases) {
+        auto args = std::vector<std::string>{"render"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(dir.Write("in.xml", c.markup));
+        const auto result = RunCli(args);
+        EXPECT_EQ(result.exitCode, 0) << c.name << "\n" << result.err;
+        EXPECT_EQ(result.out, c.out) << c.name;
+    }
+}
+
+TEST_F(CliRender, ReadsStandardInput) {
+    const auto result = RunCli({"render", "-"}, "<body>from stdin</body>");
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "from stdin\n");
+}
+
+TEST_F(CliRender, MarkupThatIsNotWellFormedRendersNothing) {
+    const auto result = RunCli({"render"}, "<body>open");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "tessmark: the mark-up is not well-formed XML; nothing was rendered\n");
+}
+
+TEST(CliCheck, TellsTaggedTextFromText) {
+    struct Case {
+        const char* text;
+        int exitCode;
+        const char* out;
+    };
+    const Case cases[] = {
+        {R"(<?xml version="1.0"?><body/>)", 0, "tagged text\n"},
+        {"\xEF\xBB\xBF<?xml version=\"1.0\"?><body/>", 0, "tagged text\n"},
+        {"<body/>", 1, "not tagged text\n"},
+        {R"(<?xml version="1.0"?><body>)", 1, "not tagged text\n"},
+        {"Dear customer", 1, "not tagged text\n"},
+    };
+    for (const Case& c : cases) {
+        const auto result = RunCli({"check"}, c.text);
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.text << "\n" << result.err;
+        EXPECT_EQ(result.out, c.out) << c.text;
+    }
+}
+
+// One line of --format json output, taken apart.
+struct JsonCall {
+    std::string call;
+    std::optional<std::string> text;
+    std::optional<std::string> style;
+};
+
+std::optional<std::string> Unquote(const std::string& json) {
+    if (json == "null" || json.empty())
+        return std::nullopt;
+    std::string out;
+    for (std::size_t i = 1; i + 1 < json.size(); ++i) {
+        if (json[i] != '\\') {
+            out += json[i];
+            continue;
+        }
+        const char escaped = json[++i];
+        out += escaped == 'n' ? '\n' : escaped == 't' ? '\t' : escaped;
+    }
+    return out;
+}
+
+std::vector<JsonCall> ParseCalls(const std::string& json) {
+    static const std::regex line(
+        R"re(^\{"call":"(begin|text|paragraph)"(,"text":(null|"(?:[^"\\]|\\.)*"))?(,"style":(null|"(?:[^"\\]|\\.)*"))?\},?$)re");
+    std::vector<JsonCall> calls;
+    std::istringstream lines(json);
+    std::string text;
+    std::getline(lines, text);
+    EXPECT_EQ(text, "[");
+    while (std::getline(lines, text) && text != "]") {
+        std::smatch match;
+        if (!std::regex_match(text, match, line)) {
+            ADD_FAILURE() << "not a call object: " << text;
+            continue;
+        }
+        calls.push_back({match[1], Unquote(match[3]), Unquote(match[5])});
+    }
+    return calls;
+}
+
+TEST(CliExampleLetter, RendersEveryElementOfTheVocabulary) {
+    const auto result =
+        RunCli({"render", "--format", "json", "--doc", "C:\\Letters\\welcome.doc", "--data",
+                "customer=" + kExamples + "/data/customer.xml", "--data",
+                "orders=" + kExamples + "/data/orders-1.xml," + kExamples + "/data/orders-2.xml",
+                kExamples + "/letter.xml"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+
+    constexpr const char* kAnyTime = "\x01"; // a time value: varies, so only checked loosely
+    struct Expected {
+        const char* call;
+        const char* text;
+        const char* style;
+    };
+    const Expected expected[] = {
+        {"begin", nullptr, nullptr},
+        {"paragraph", nullptr, "Heading"},
+        {"text", "Harbour Lane Books", "Letter"},
+        {"paragraph", nullptr, "Small"},
+        {"text", "Letter ", "Letter"},
+        {"text", "welcome.doc", "Letter"},
+        {"text", " in ", "Letter"},
+        {"text", "C:\\Letters", "Letter"},
+        {"text", ", printed ", "Letter"},
+        {"text", kAnyTime, "Letter"},
+        {"text", " (", "Letter"},
+        {"text", kAnyTime, "Time"},
+        {"text", ")", "Letter"},
+        {"paragraph", nullptr, "Small"},
+        {"text", "Created: ", "Letter"}, // no such file: datecreated writes nothing
+        {"text", "; last saved: ", "Letter"},
+        {"paragraph", nullptr, "Letter"},
+        {"text", "Dear ", "Letter"},
+        {"text", "Mira Castellan", "Letter"},
+        {"text", ",", "Letter"},
+        {"paragraph", nullptr, "Letter"},
+        {"text", "thank you for order ", "Letter"},
+        {"text", "A-1001", "Strong"},
+        {"text", " (", "Letter"},
+        {"text", "The Sea Road", "Title"},
+        {"text", "), placed on ", "Letter"},
+        {"text", "2024-03-18", "Letter"},
+        {"text", ". It left us with tracking code ", "Letter"},
+        {"text", "HL-7731-GB", "Letter"}, // from the stream's second document
+        {"text", ".", "Letter"},
+        {"paragraph", nullptr, "Letter"},
+        {"text", "Your customer number is ", "Letter"},
+        {"text", "C-0042", "Letter"},
+        {"text", ". We will write to ", "Letter"},
+        {"text", "mira.castellan@example.org", "Letter"},
+        {"text", " and ring ", "Letter"},
+        {"text", "the number on your order", "Letter"}, // alt
+        {"text", ". Fax:", "Letter"},
+        {"text", " ", "Letter"}, // empty alt
+        {"text", "(none on file)", "Letter"},
+        {"paragraph", nullptr, "Letter"},
+        {"text", "Prices include VAT & delivery <within the UK>.", "Letter"},
+        {"paragraph", nullptr, "Letter"},
+        {"text", "We are ", "Letter"},
+        {"text", "<em>really</em>", "Letter"}, // unrecognised: its mark-up, then its content
+        {"text", "really", "Letter"},
+        {"text", " glad to have you with us.", "Letter"},
+        {"paragraph", nullptr, "Closing"},
+        {"text", "Yours, the Harbour Lane team", "Closing"},
+    };
+    const std::vector<JsonCall> calls = ParseCalls(result.out);
+    ASSERT_EQ(calls.size(), std::size(expected)) << result.out;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        const Expected& e = expected[i];
+        EXPECT_EQ(calls[i].call, e.call) << "call " << i;
+        EXPECT_EQ(calls[i].style, e.style ? std::optional<std::string>(e.style) : std::nullopt)
+            << "call " << i;
+        if (e.text == kAnyTime) {
+            ASSERT_TRUE(calls[i].text) << "call " << i;
+            EXPECT_TRUE(std::regex_search(*calls[i].text, std::regex("[0-9]")))
+                << "call " << i << ": " << *calls[i].text;
+        } else if (e.text) {
+            EXPECT_EQ(calls[i].text, std::optional<std::string>(e.text)) << "call " << i;
+        }
+    }
+}
+
+TEST(CliExampleLetter, CheckSaysItIsTaggedText) {
+    const auto result = RunCli({"check", kExamples + "/letter.xml"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "tagged text\n");
+}
+
+} // namespace

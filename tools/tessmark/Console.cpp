@@ -1,0 +1,46 @@
+#include "Console.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+namespace tessmark::cli {
+namespace {
+
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+} // namespace
+
+void PrintError(std::string_view message) {
+    std::string line = "tessmark: ";
+    line.append(message);
+    line.push_back('\n');
+    WriteAll(STDERR_FILENO, line); // nowhere left to report a failure
+}
+
+bool WriteStdout(std::string_view bytes, std::string& error) {
+    if (WriteAll(STDOUT_FILENO, bytes))
+        return true;
+    error = std::strerror(errno);
+    return false;
+}
+
+std::string HexCode(HRESULT hr) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
+    return text;
+}
+
+} // namespace tessmark::cli

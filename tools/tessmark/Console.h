@@ -1,0 +1,21 @@
+// Messages on standard error and complete writes to standard output.
+#ifndef TESSMARK_TOOLS_TESSMARK_CONSOLE_H
+#define TESSMARK_TOOLS_TESSMARK_CONSOLE_H
+
+#include "TessmarkTypes.h"
+
+#include <string>
+#include <string_view>
+
+namespace tessmark::cli {
+
+/// Writes "tessmark: MESSAGE" and a line end to standard error.
+void PrintError(std::string_view message);
+/// Writes all of `bytes` to standard output; false with `error` set on failure.
+bool WriteStdout(std::string_view bytes, std::string& error);
+/// A result code as "0x80004005".
+std::string HexCode(HRESULT hr);
+
+} // namespace tessmark::cli
+
+#endif // TESSMARK_TOOLS_TESSMARK_CONSOLE_H

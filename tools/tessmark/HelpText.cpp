@@ -1,0 +1,80 @@
+#include "HelpText.h"
+
+#if !defined(TESSMARK_VERSION) || !defined(TESSMARK_INSTALLED_MODULE_DIR)
+#error "TESSMARK_VERSION and TESSMARK_INSTALLED_MODULE_DIR must be defined by the build"
+#endif
+
+namespace tessmark::cli {
+
+std::string HelpText() {
+    return R"(Usage: tessmark [--module PATH] render [OPTIONS] [FILE|-]
+       tessmark [--module PATH] check [FILE|-]
+       tessmark blob FILE... > out.blob
+
+Renders tagged text with the Tessmark module, loaded with dlopen as a host
+application loads it.
+
+Commands:
+  render   resolve the mark-up in FILE (or standard input) and print the output
+  check    tell whether FILE (or standard input) is tagged text, that is, opens
+           with "<?xml" and parses: prints "tagged text" (exit 0) or
+           "not tagged text" (exit 1)
+  blob     write one source-data blob to standard output, one record per FILE,
+           in order (what --blob reads)
+
+Options of render:
+  --doc PATH     the host document's path, passed to the module as given. The
+                 module splits the file name (docname) from the folder
+                 (docpath) at the last backslash only, so give a Windows-style
+                 path to see them, e.g. --doc 'C:\Letters\welcome.doc'.
+                 lastmodified and datecreated read the file times through PATH
+                 exactly as given, so they show a time only for an existing
+                 file. Without --doc, docname and docpath render as
+                 "<docname/>" and "<docpath/>", and the file times as nothing.
+  --caption      render captions instead of values (mode 1)
+  --format text  print the text runs as plain text, each paragraph break as a
+                 line end; a line end is added at the end when the output is
+                 not empty and does not end with one (the default)
+  --format json  print a JSON array with one object per sink call, one object
+                 per line: {"call":"begin"},
+                 {"call":"text","text":"...","style":"..."} and
+                 {"call":"paragraph","style":"..."}; a null text or style
+                 is JSON null
+  --data STREAM=FILE[,FILE...]
+                 source data of STREAM: each FILE (UTF-8 XML) becomes one record
+                 of the stream's blob, in order. Repeat for more streams; naming
+                 a stream again adds records after those given before.
+  --blob STREAM=FILE
+                 a ready blob file for STREAM (as 'tessmark blob' writes it),
+                 added as it is after the records given before
+  A source-data provider is always set: a stream named by no --data or --blob
+  reports no data (size 0), so its look-ups write their alt text.
+
+Common options:
+  --module PATH  the module to load (a PATH without a slash is taken in the
+                 current folder). Default: Tessmark.so next to this program,
+                 else )" TESSMARK_INSTALLED_MODULE_DIR R"(/Tessmark.so relative to it (installed)
+  -h, --help     show this help and exit
+  --version      show the version and exit
+
+Input: files are read whole, as bytes. A UTF-8 byte-order mark at the start is
+dropped; invalid UTF-8 becomes U+FFFD; a NUL byte is an error, since mark-up
+and records are NUL-terminated text. The same holds for --data files and the
+files of 'tessmark blob'; a --blob file is served byte for byte.
+
+Exit status: 0 success; 1 failure (unreadable file, module not loaded,
+component not created, resolution failed, mark-up not well-formed so nothing
+was rendered, output not written); 2 usage error. check exits 0 for tagged
+text, 1 for text that is not, 2 for any error.
+)";
+}
+
+std::string VersionText() {
+    return std::string("tessmark ") + TESSMARK_VERSION + "\n";
+}
+
+std::string UsageHint() {
+    return "Try 'tessmark --help' for more information.";
+}
+
+} // namespace tessmark::cli
