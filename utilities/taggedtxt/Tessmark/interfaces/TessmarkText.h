@@ -1,0 +1,130 @@
+// UTF-8 <-> UTF-16 conversion for the interface's strings, header-only.
+//
+// Valid C++17 and self-contained: a host uses it through TessmarkHost.h, and
+// the module converts its own texts with the same functions.
+#ifndef TESSMARK_INTERFACES_TESSMARKTEXT_H
+#define TESSMARK_INTERFACES_TESSMARKTEXT_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tessmark {
+
+/// The replacement character that stands in for every ill-formed sequence.
+inline constexpr char16_t kReplacementCharacter = 0xFFFD;
+
+/// Decodes UTF-8; each maximal ill-formed subsequence (stray or missing
+/// continuation bytes, overlong forms, surrogates, values past U+10FFFF)
+/// becomes one U+FFFD. NUL bytes are kept as U+0000.
+inline std::u16string ToUtf16(std::string_view utf8) {
+    std::u16string out;
+    out.reserve(utf8.size());
+    const std::size_t n = utf8.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        if (lead < 0x80) {
+            out.push_back(static_cast<char16_t>(lead));
+            ++i;
+            continue;
+        }
+        // The first continuation byte's range excludes overlong forms,
+        // surrogates and values past U+10FFFF; later ones are 80..BF.
+        int continuationCount = 0;
+        std::uint32_t codePoint = 0;
+        std::uint32_t low = 0x80;
+        std::uint32_t high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            continuationCount = 1;
+            codePoint = lead & 0x1Fu;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            continuationCount = 2;
+            codePoint = lead & 0x0Fu;
+            if (lead == 0xE0)
+                low = 0xA0;
+            if (lead == 0xED)
+                high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            continuationCount = 3;
+            codePoint = lead & 0x07u;
+            if (lead == 0xF0)
+                low = 0x90;
+            if (lead == 0xF4)
+                high = 0x8F;
+        } else {
+            out.push_back(kReplacementCharacter);
+            ++i;
+            continue;
+        }
+        ++i;
+        bool complete = true;
+        for (int k = 0; k < continuationCount; ++k) {
+            const std::uint32_t next = i < n ? static_cast<unsigned char>(utf8[i]) : 0u;
+            if (i >= n || next < low || next > high) {
+                complete = false; // the offending byte starts the next sequence
+                break;
+            }
+            codePoint = (codePoint << 6) | (next & 0x3Fu);
+            low = 0x80;
+            high = 0xBF;
+            ++i;
+        }
+        if (!complete) {
+            out.push_back(kReplacementCharacter);
+        } else if (codePoint < 0x10000) {
+            out.push_back(static_cast<char16_t>(codePoint));
+        } else {
+            codePoint -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (codePoint >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (codePoint & 0x3FFu)));
+        }
+    }
+    return out;
+}
+
+/// Encodes UTF-16 as UTF-8; an unpaired surrogate becomes U+FFFD.
+inline std::string ToUtf8(std::u16string_view utf16) {
+    std::string out;
+    out.reserve(utf16.size());
+    const auto put = [&out](std::uint32_t c) {
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    };
+    for (std::size_t i = 0; i < utf16.size(); ++i) {
+        const std::uint32_t unit = utf16[i];
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
+            utf16[i + 1] <= 0xDFFF) {
+            put(0x10000 + ((unit - 0xD800) << 10) + (utf16[i + 1] - 0xDC00u));
+            ++i;
+        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+            put(kReplacementCharacter);
+        } else {
+            put(unit);
+        }
+    }
+    return out;
+}
+
+/// Encodes a terminated UTF-16 string as UTF-8; null gives "".
+inline std::string ToUtf8(const char16_t* utf16) {
+    return utf16 ? ToUtf8(std::u16string_view(utf16)) : std::string();
+}
+
+} // namespace tessmark
+
+#endif // TESSMARK_INTERFACES_TESSMARKTEXT_H
