@@ -4,7 +4,6 @@
 #ifndef TESSMARK_PLATFORM_TEXTCONVERSION_H
 #define TESSMARK_PLATFORM_TEXTCONVERSION_H
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -17,9 +16,6 @@ std::string Utf16ToUtf8(std::u16string_view text);
 /// byte, a truncated sequence, an overlong form, a surrogate or a value past
 /// U+10FFFF) becomes one U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view text);
-
-/// Length of a terminated UTF-16 string, reading at most `limit` code units.
-std::size_t BoundedLength(const char16_t* text, std::size_t limit) noexcept;
 
 } // namespace platform
 

@@ -1,0 +1,41 @@
+// Runs the benchmarks against the plug-in loaded as a host loads it, then
+// prints each module benchmark as a ratio over its libxml2 baseline.
+#include "BenchHost.h"
+#include "BenchRegistration.h"
+#include "RatioReporter.h"
+
+#include <benchmark/benchmark.h>
+#include <libxml/parser.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <unistd.h>
+
+int main(int argc, char** argv) {
+    // Keep the user's registry (and so the error log) out of the numbers
+    // unless the caller names a registry file; this path cannot exist.
+    setenv("TESSMARK_REGISTRY_FILE", "/dev/null/no-registry.reg", 0);
+    xmlInitParser();
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+
+    const bench::Module& module = bench::Module::Get();
+    if (!module.Loaded()) {
+        std::fprintf(stderr, "cannot load %s: %s\n", module.Path().c_str(), module.Error().c_str());
+        return 1;
+    }
+    benchmark::AddCustomContext("tessmark_module", module.Path());
+
+    bench::RegisterMarkupBenchmarks();
+    bench::RegisterLookupBenchmarks();
+
+    bench::RatioReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Color
+                                                        : benchmark::ConsoleReporter::OO_None);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios(std::cout);
+    benchmark::Shutdown();
+    return 0;
+}

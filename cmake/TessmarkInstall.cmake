@@ -1,0 +1,57 @@
+# Install rules for host developers: the public headers, a CMake package
+# (find_package(Tessmark)) and a pkg-config file (tessmark.pc). The plug-in
+# itself and the first two headers are installed by the module's own
+# CMakeLists; this file adds what a host needs around them.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(TESSMARK_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/tessmark)
+set(TESSMARK_INSTALL_MODULEDIR ${CMAKE_INSTALL_LIBDIR}/tessmark)
+set(TESSMARK_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Tessmark)
+set(TESSMARK_INSTALL_PKGCONFIGDIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+set(_tessmarkPackageDir ${PROJECT_BINARY_DIR}/package)
+set(_tessmarkInterfaces ${TESSMARK_SOURCE_ROOT}/utilities/taggedtxt/Tessmark/interfaces)
+install(FILES
+  ${_tessmarkInterfaces}/ComPtr.h
+  ${_tessmarkInterfaces}/ComError.h
+  ${_tessmarkInterfaces}/TessmarkText.h
+  ${_tessmarkInterfaces}/TessmarkHost.h
+  DESTINATION ${TESSMARK_INSTALL_INCLUDEDIR})
+
+# CMake package: relocatable, so `cmake --install --prefix` anywhere works.
+configure_package_config_file(
+  ${CMAKE_CURRENT_LIST_DIR}/TessmarkConfig.cmake.in
+  ${_tessmarkPackageDir}/TessmarkConfig.cmake
+  INSTALL_DESTINATION ${TESSMARK_INSTALL_CMAKEDIR}
+  PATH_VARS TESSMARK_INSTALL_INCLUDEDIR TESSMARK_INSTALL_MODULEDIR)
+write_basic_package_version_file(
+  ${_tessmarkPackageDir}/TessmarkConfigVersion.cmake
+  VERSION ${PROJECT_VERSION}
+  COMPATIBILITY SameMajorVersion)
+install(FILES
+  ${_tessmarkPackageDir}/TessmarkConfig.cmake
+  ${_tessmarkPackageDir}/TessmarkConfigVersion.cmake
+  DESTINATION ${TESSMARK_INSTALL_CMAKEDIR})
+
+# pkg-config: the prefix is found from the .pc file's own place, so the
+# file stays right after `cmake --install --prefix`.
+function(_tessmark_pc_path outVar dir)
+  if(IS_ABSOLUTE "${dir}")
+    set(${outVar} "${dir}" PARENT_SCOPE)
+  else()
+    set(${outVar} "\${prefix}/${dir}" PARENT_SCOPE)
+  endif()
+endfunction()
+if(IS_ABSOLUTE "${TESSMARK_INSTALL_PKGCONFIGDIR}")
+  set(TESSMARK_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+else()
+  file(RELATIVE_PATH _tessmarkUp /prefix/${TESSMARK_INSTALL_PKGCONFIGDIR} /prefix)
+  string(REGEX REPLACE "/$" "" _tessmarkUp "${_tessmarkUp}")
+  set(TESSMARK_PC_PREFIX "\${pcfiledir}/${_tessmarkUp}")
+endif()
+_tessmark_pc_path(TESSMARK_PC_LIBDIR "${CMAKE_INSTALL_LIBDIR}")
+_tessmark_pc_path(TESSMARK_PC_INCLUDEDIR "${CMAKE_INSTALL_INCLUDEDIR}")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/tessmark.pc.in ${_tessmarkPackageDir}/tessmark.pc
+  @ONLY)
+install(FILES ${_tessmarkPackageDir}/tessmark.pc DESTINATION ${TESSMARK_INSTALL_PKGCONFIGDIR})
