@@ -17,8 +17,7 @@ public:
     explicit ComPtr(T* p) noexcept : ptr_(p) { addRef(); }
     ComPtr(const ComPtr& other) noexcept : ptr_(other.ptr_) { addRef(); }
     ComPtr(ComPtr&& other) noexcept : ptr_(std::exchange(other.ptr_, nullptr)) {}
-    template <typename U>
-    ComPtr(const ComPtr<U>& other) noexcept : ptr_(other.get()) { addRef(); }
+    template <typename U> ComPtr(const ComPtr<U>& other) noexcept : ptr_(other.get()) { addRef(); }
     ~ComPtr() { release(); }
 
     /// Smart-pointer assignment: holding the same object again changes

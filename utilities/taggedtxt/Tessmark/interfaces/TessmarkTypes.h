@@ -32,9 +32,13 @@ inline constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
 inline constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
 
 /// True for a success code (S_OK, S_FALSE, ...).
-inline constexpr bool Succeeded(HRESULT hr) noexcept { return hr >= 0; }
+inline constexpr bool Succeeded(HRESULT hr) noexcept {
+    return hr >= 0;
+}
 /// True for a failure code.
-inline constexpr bool Failed(HRESULT hr) noexcept { return hr < 0; }
+inline constexpr bool Failed(HRESULT hr) noexcept {
+    return hr < 0;
+}
 
 /// A 16-byte interface or class identifier; identifiers compare as raw bytes.
 struct GUID {
@@ -49,8 +53,12 @@ static_assert(sizeof(GUID) == 16, "GUID must be 16 bytes");
 inline bool IsEqualGUID(const GUID& a, const GUID& b) noexcept {
     return std::memcmp(&a, &b, sizeof(GUID)) == 0;
 }
-inline bool operator==(const GUID& a, const GUID& b) noexcept { return IsEqualGUID(a, b); }
-inline bool operator!=(const GUID& a, const GUID& b) noexcept { return !IsEqualGUID(a, b); }
+inline bool operator==(const GUID& a, const GUID& b) noexcept {
+    return IsEqualGUID(a, b);
+}
+inline bool operator!=(const GUID& a, const GUID& b) noexcept {
+    return !IsEqualGUID(a, b);
+}
 
 /// {00000000-0000-0000-C000-000000000046}
 inline constexpr GUID IID_IUnknown = {
