@@ -7,15 +7,15 @@
 
 #include <exception>
 #include <new>
+#include <string_view>
 
 namespace {
 
 constexpr std::uint32_t kSlotStep = 10;
 
+// Exact, code unit by code unit: the search is case-sensitive.
 bool SameText(const char16_t* a, const char16_t* b) noexcept {
-    for (; *a && *a == *b; ++a, ++b) {
-    }
-    return *a == *b;
+    return std::u16string_view(a) == std::u16string_view(b);
 }
 
 } // namespace
