@@ -61,7 +61,7 @@ void WriteHeader(std::FILE* file, const char* progId) {
 }
 
 // The open step; the log stream when the switch is on, else null. Locals are
-// declared so that they go in the cleanup order: key, registry, ProgID,
+// declared so that they go in the cleanup order: key, ProgID, registry,
 // library.
 std::FILE* openLogStream() {
     platform::HostEngine engine = platform::HostEngine::Load();

@@ -47,6 +47,10 @@ TEST(CliArguments, UsageErrorsExitWithTwoAndSayWhatIsWrong) {
         {{"blob", "--caption", "a.xml"}, "option '--caption' belongs to render, not blob"},
         {{"blob"}, "blob needs at least one FILE"},
         {{"blob", "-", "-"}, "standard input ('-') can be read only once"},
+        {{"render", "--data", "s=-"}, "standard input ('-') can be read only once"},
+        {{"render", "--data", "s=-", "-"}, "standard input ('-') can be read only once"},
+        {{"render", "--blob", "s=-", "--data", "t=a.xml,-", "m.xml"},
+         "standard input ('-') can be read only once"},
         {{"--module"}, "option '--module' needs a value"},
     };
     for (const Case& c : cases) {

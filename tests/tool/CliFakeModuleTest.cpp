@@ -130,7 +130,7 @@ TEST(CliFakeModule, MarkupThatGetsNoOutputAtAllIsReported) {
     const auto text = RunCli(WithFake({"render"}), "unparsed");
     EXPECT_EQ(text.exitCode, 1);
     EXPECT_EQ(text.out, "");
-    EXPECT_NE(text.err.find("not well-formed XML; nothing was rendered"), std::string::npos)
+    EXPECT_NE(text.err.find("could not be parsed (not well-formed XML"), std::string::npos)
         << text.err;
     const auto json = RunCli(WithFake({"render", "--format", "json"}), "unparsed");
     EXPECT_EQ(json.exitCode, 1);

@@ -89,11 +89,19 @@ TEST_F(CliRender, ReadsStandardInput) {
     EXPECT_EQ(result.out, "from stdin\n");
 }
 
+TEST_F(CliRender, Utf16InputIsRefusedWithAHint) {
+    const auto result = RunCli({"render"}, std::string("\xFF\xFE<\0a\0/\0>\0", 10));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("is UTF-16"), std::string::npos) << result.err;
+}
+
 TEST_F(CliRender, MarkupThatIsNotWellFormedRendersNothing) {
     const auto result = RunCli({"render"}, "<body>open");
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "tessmark: the mark-up is not well-formed XML; nothing was rendered\n");
+    EXPECT_EQ(result.err.rfind("tessmark: the mark-up could not be parsed (not well-formed XML", 0),
+              0u)
+        << result.err;
 }
 
 TEST(CliCheck, TellsTaggedTextFromText) {

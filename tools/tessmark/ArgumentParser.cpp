@@ -184,6 +184,18 @@ private:
             throw UsageError{std::string(command) + " takes one input FILE, not " +
                              std::to_string(options.inputs.size())};
         }
+        if (options.command == Command::Render && ReadsStandardInputTwice(options))
+            throw UsageError{"standard input ('-') can be read only once"};
+    }
+
+    // The mark-up (given as '-' or not given at all) and every --data or
+    // --blob file named '-' all come from standard input.
+    static bool ReadsStandardInputTwice(const Options& options) {
+        std::size_t uses = options.inputs.empty() || options.inputs.front() == "-" ? 1 : 0;
+        for (const StreamSource& source : options.sources)
+            uses +=
+                static_cast<std::size_t>(std::count(source.files.begin(), source.files.end(), "-"));
+        return uses > 1;
     }
 
     const std::vector<std::string>& args_;

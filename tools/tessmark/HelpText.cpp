@@ -42,8 +42,11 @@ Options of render:
                  is JSON null
   --data STREAM=FILE[,FILE...]
                  source data of STREAM: each FILE (UTF-8 XML) becomes one record
-                 of the stream's blob, in order. Repeat for more streams; naming
-                 a stream again adds records after those given before.
+                 of the stream's blob, in order ('-' is standard input, which
+                 can be read once). Repeat for more streams; naming a stream
+                 again adds records after those given before. The module skips
+                 a record that is not well-formed XML (and the records after
+                 it) silently; switch its error log on to see why.
   --blob STREAM=FILE
                  a ready blob file for STREAM (as 'tessmark blob' writes it),
                  added as it is after the records given before

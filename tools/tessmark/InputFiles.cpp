@@ -36,6 +36,11 @@ bool CleanText(const std::string& path, std::string_view& bytes, std::string& er
     constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
     if (bytes.substr(0, byteOrderMark.size()) == byteOrderMark)
         bytes.remove_prefix(byteOrderMark.size());
+    if (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF") {
+        error = DisplayName(path) + " is UTF-16 (it starts with a UTF-16 byte-order mark); "
+                                    "convert it to UTF-8, e.g. with iconv -f UTF-16 -t UTF-8";
+        return false;
+    }
     const std::size_t nul = bytes.find('\0');
     if (nul != std::string_view::npos) {
         error = DisplayName(path) + ": NUL byte at offset " + std::to_string(nul) +

@@ -59,7 +59,11 @@ int RunRender(const Options& options) {
         return kExitFailure;
     }
     if (!sink.BeganOutput()) {
-        PrintError("the mark-up is not well-formed XML; nothing was rendered");
+        PrintError(markup.empty()
+                       ? "the mark-up is empty; nothing was rendered"
+                       : "the mark-up could not be parsed (not well-formed XML, or past the "
+                         "parser's limits of 256 levels of nesting and of entity expansion); "
+                         "nothing was rendered");
         return kExitFailure;
     }
     return kExitSuccess;

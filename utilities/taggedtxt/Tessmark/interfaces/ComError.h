@@ -1,7 +1,8 @@
-// The one exception type of the module's inner wrappers: a failing XML DOM
-// operation, a call through a null reference or an allocation failure of a
-// wrapped string raises it with its result code. Interface methods catch it
-// at the boundary and return the code; it never leaves the module.
+// The exception that carries a result code: inside the module, a failing XML
+// DOM operation, a call through a null reference or an allocation failure of
+// a wrapped string raises it, and the interface methods catch it at the
+// boundary and return the code, so it never crosses the binary interface.
+// In a host, ComPtr raises it (E_POINTER) for a call through an empty holder.
 #ifndef TESSMARK_INTERFACES_COMERROR_H
 #define TESSMARK_INTERFACES_COMERROR_H
 
