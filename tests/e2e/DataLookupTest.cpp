@@ -202,6 +202,37 @@ TEST_F(DataLookupTest, CaptionFormsOfTheSelectExpression) {
     EXPECT_EQ(provider.SizeCalls(), 0) << "caption mode consults neither cache nor provider";
 }
 
+// A sink that, at its first run, resolves other mark-up on the same component
+// (a call back in on the same thread).
+class ReenteringSink : public RecordingSink {
+public:
+    explicit ReenteringSink(ITaggedText* component) : component_(component) {}
+    HRESULT AppendText(const char16_t* text, const char16_t* style) override {
+        const HRESULT hr = RecordingSink::AppendText(text, style);
+        if (!reentered_) {
+            reentered_ = true;
+            RecordingSink inner;
+            component_->ResolveTaggedText(nullptr, u"<body style=\"inner\">i</body>", 0, &inner);
+        }
+        return hr;
+    }
+
+private:
+    ITaggedText* component_;
+    bool reentered_ = false;
+};
+
+TEST_F(DataLookupTest, ACallBackInFromTheSinkLeavesTheNodesStyleIntact) {
+    provider.Serve(u"s", MakeBlob({"<a><b>1</b><b>2</b><b>3</b></a>"}));
+    ReenteringSink sink(component.get());
+    EXPECT_EQ(component->ResolveTaggedText(
+                  nullptr, u"<body style=\"B\"><intstgxml stream=\"s\" select=\"/a/b\"/></body>",
+                  kValues, &sink),
+              S_OK);
+    EXPECT_EQ(sink.Calls(),
+              (std::vector{Begin(), Text(u"1", u"B"), Text(u"2", u"B"), Text(u"3", u"B")}));
+}
+
 TEST_F(DataLookupTest, ClearingTheCacheMakesEveryComponentFetchAgain) {
     provider.Serve(u"s", MakeBlob({"<a>v</a>"}));
     ComPtr<ITaggedText> other = module.CreateComponent();

@@ -68,6 +68,32 @@ TEST(InstanceRegistryTest, RemovalKeepsTheOrderOfTheOthers) {
     EXPECT_EQ(Entries(), (std::vector{ComponentOf(c)}));
 }
 
+TEST(InstanceRegistryTest, FailedFactoryCallsLeaveTheRegistryAsItWas) {
+    ComPtr<ITaggedText> a = Create();
+    const std::vector<TaggedTextComponent*> before = Entries();
+    void* out = nullptr;
+    const GUID other = {1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
+    EXPECT_EQ(ClassFactoryFunc(0, &IID_ITaggedText, &out), E_INVALIDARG);
+    EXPECT_EQ(ClassFactoryFunc(1, &IID_ITaggedText, nullptr), E_INVALIDARG);
+    EXPECT_EQ(ClassFactoryFunc(1, nullptr, &out), E_INVALIDARG);
+    EXPECT_EQ(ClassFactoryFunc(1, &IID_IUnknown, &out), E_NOINTERFACE);
+    EXPECT_EQ(ClassFactoryFunc(1, &other, &out), E_NOINTERFACE);
+    EXPECT_EQ(Entries(), before);
+}
+
+TEST(InstanceRegistryTest, UnloadFreesTheStorageAndLeavesLiveComponents) {
+    ComPtr<ITaggedText> a = Create();
+    InstanceRegistry& registry = TheInstanceRegistry();
+    registry.FreeStorage(); // what unload does
+    EXPECT_EQ(registry.items, nullptr);
+    EXPECT_EQ(registry.count, 0);
+    EXPECT_EQ(registry.capacity, 0);
+    EXPECT_EQ(a->AddRef(), 2u) << "the component is untouched";
+    a->Release();
+    a.reset(); // its removal from the emptied registry changes nothing
+    EXPECT_EQ(registry.count, 0);
+}
+
 TEST(InstanceRegistryTest, RemovingAnUnknownPointerChangesNothing) {
     ComPtr<ITaggedText> a = Create();
     TheInstanceRegistry().Remove(nullptr);

@@ -59,11 +59,11 @@ HRESULT TaggedTextComponent::FetchSourceData(const char16_t* path, const char16_
     HRESULT result = hr;
     for (std::uint32_t p = 0; p < limit;) {
         const std::uint32_t remaining = limit - p;
-        const std::uint32_t recordLength = remaining >= 4 ? ReadLittleEndian32(bytes + p) : 0;
-        const char* text = buffer.get() + p + 4;
         // A record is malformed when its length field is cut short, its text
         // runs past the end, or its text has no NUL inside its length.
-        if (remaining < 4 || recordLength > remaining - 4 ||
+        const std::uint32_t recordLength = remaining >= 4 ? ReadLittleEndian32(bytes + p) : 0;
+        const char* text = remaining >= 4 ? buffer.get() + p + 4 : nullptr;
+        if (!text || recordLength > remaining - 4 ||
             (recordLength > 0 && !std::memchr(text, '\0', recordLength))) {
             reportError(E_FAIL, nullptr, __FILE__, __LINE__);
             return E_FAIL;

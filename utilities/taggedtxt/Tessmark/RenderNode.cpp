@@ -46,8 +46,10 @@ HRESULT TaggedTextComponent::RenderNode(const ComPtr<XmlNode>& node, TextSink* s
                 ownStyle = std::move(value);
         }
     }
-    const char16_t* nodeStyle =
-        ownStyle ? ownStyle->c_str() : (bodyStyle ? bodyStyle->c_str() : nullptr);
+    // The node keeps its own copy of the style: a sink or provider that calls
+    // back into this component replaces bodyStyle while the node still writes.
+    const std::optional<std::u16string> style = ownStyle ? ownStyle : bodyStyle;
+    const char16_t* nodeStyle = style ? style->c_str() : nullptr;
 
     const std::int32_t type = node->nodeType();
     if (type == xmldom::NODE_TEXT || type == xmldom::NODE_CDATA_SECTION) {

@@ -103,6 +103,39 @@ void PinSettings(xmlParserCtxt& context) {
     context.sax->externalSubset = IgnoreExternalSubset;
 }
 
+// libxml2 refuses text nested deeper than this; the same bound holds for
+// trees that entity expansion has deepened, so that no caller that walks a
+// tree recursively meets one deeper than the parser would have built.
+constexpr int kMaxElementDepth = 256;
+
+// The deepest nesting of elements in the tree, counted without recursion.
+int ElementDepth(xmlDocPtr doc) {
+    int deepest = 0;
+    int depth = 0;
+    xmlNodePtr node = doc->children;
+    while (node != nullptr) {
+        if (node->type == XML_ELEMENT_NODE && ++depth > deepest)
+            deepest = depth;
+        if (node->type == XML_ELEMENT_NODE && node->children != nullptr) {
+            node = node->children;
+            continue;
+        }
+        if (node->type == XML_ELEMENT_NODE)
+            --depth;
+        // Climb until a node has a next sibling, leaving each element passed.
+        while (node != nullptr && node->next == nullptr) {
+            node = node->parent;
+            if (node == nullptr || node->type == XML_DOCUMENT_NODE)
+                return deepest;
+            if (node->type == XML_ELEMENT_NODE)
+                --depth;
+        }
+        if (node != nullptr)
+            node = node->next;
+    }
+    return deepest;
+}
+
 ParseResult Failure(std::string reason) {
     return ParseResult{nullptr, std::move(reason)};
 }
@@ -149,6 +182,9 @@ ParseResult ParseDocument(std::string_view utf8) {
     std::string error;
     if (!ExpandEntityReferences(doc.get(), budget, error))
         return Failure(std::move(error));
+    if (ElementDepth(doc.get()) > kMaxElementDepth)
+        return Failure("Excessive depth in document: " + std::to_string(kMaxElementDepth) +
+                       " levels, reached through entity expansion");
     auto tree = std::make_shared<DocTree>(doc.get());
     doc.release();
     NormaliseWhiteSpace(*tree);
