@@ -349,23 +349,8 @@ TEST(XmlDomLimits, NestingDepthIsLimited) {
 
 // ---- libxml2's process-wide state ----------------------------------------------
 
-int genericCalls = 0;
-int structuredCalls = 0;
-void CountGeneric(void*, const char*, ...) {
-    ++genericCalls;
-}
-void CountStructured(void*, xmlErrorPtr) {
-    ++structuredCalls;
-}
-
 TEST(XmlDomGlobals, FailingParsesReportNothingOnLibxml2sChannels) {
-    xmlGenericErrorFunc oldGeneric = xmlGenericError;
-    void* oldGenericContext = xmlGenericErrorContext;
-    xmlStructuredErrorFunc oldStructured = xmlStructuredError;
-    void* oldStructuredContext = xmlStructuredErrorContext;
-    xmlSetGenericErrorFunc(nullptr, CountGeneric);
-    xmlSetStructuredErrorFunc(nullptr, CountStructured);
-    genericCalls = structuredCalls = 0;
+    const Libxml2ChannelSpy spy;
 
     for (const char* xml :
          {"<a><b></a>", "<p:a/>", "<a>&x;</a>", "<!DOCTYPE a SYSTEM \"x.dtd\"><a>&x;</a>",
@@ -373,10 +358,7 @@ TEST(XmlDomGlobals, FailingParsesReportNothingOnLibxml2sChannels) {
         Parses(xml);
     Parses(Laughs(9));
 
-    xmlSetGenericErrorFunc(oldGenericContext, oldGeneric);
-    xmlSetStructuredErrorFunc(oldStructuredContext, oldStructured);
-    EXPECT_EQ(genericCalls, 0);
-    EXPECT_EQ(structuredCalls, 0);
+    EXPECT_EQ(spy.Messages(), 0);
 }
 
 TEST(XmlDomGlobals, OperationsLeaveLibxml2sSettingsAlone) {

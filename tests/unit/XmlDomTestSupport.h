@@ -6,6 +6,7 @@
 #include "utilities/taggedtxt/Tessmark/interfaces/XMLDom.h"
 
 #include <gtest/gtest.h>
+#include <libxml/xmlerror.h>
 
 #include <string>
 #include <string_view>
@@ -68,6 +69,39 @@ inline std::string TextOf(XmlDocument& doc, std::string_view expression) {
     ComPtr<XmlNode> node = SelectOne(doc, expression);
     return node ? Utf8(node->text()) : std::string("<no node>");
 }
+
+/// Counts what reaches libxml2's process-wide error channels while it lives,
+/// and puts the host's handlers back when it goes.
+class Libxml2ChannelSpy {
+public:
+    Libxml2ChannelSpy()
+        : oldGeneric_(xmlGenericError), oldGenericContext_(xmlGenericErrorContext),
+          oldStructured_(xmlStructuredError), oldStructuredContext_(xmlStructuredErrorContext) {
+        generic_ = structured_ = 0;
+        xmlSetGenericErrorFunc(nullptr, CountGeneric);
+        xmlSetStructuredErrorFunc(nullptr, CountStructured);
+    }
+    ~Libxml2ChannelSpy() {
+        xmlSetGenericErrorFunc(oldGenericContext_, oldGeneric_);
+        xmlSetStructuredErrorFunc(oldStructuredContext_, oldStructured_);
+    }
+    Libxml2ChannelSpy(const Libxml2ChannelSpy&) = delete;
+    Libxml2ChannelSpy& operator=(const Libxml2ChannelSpy&) = delete;
+
+    /// Messages that reached either channel so far.
+    int Messages() const { return generic_ + structured_; }
+
+private:
+    static void CountGeneric(void*, const char*, ...) { ++generic_; }
+    static void CountStructured(void*, xmlErrorPtr) { ++structured_; }
+
+    static inline int generic_ = 0;
+    static inline int structured_ = 0;
+    xmlGenericErrorFunc oldGeneric_;
+    void* oldGenericContext_;
+    xmlStructuredErrorFunc oldStructured_;
+    void* oldStructuredContext_;
+};
 
 } // namespace xmldom::testing
 

@@ -144,23 +144,8 @@ TEST(XmlDomSelectErrors, PrefixInsideLiteralIsNoPrefix) {
     EXPECT_EQ(Select(*doc, "/child::a[contains(@v, ':')]").size(), 1u);
 }
 
-int genericCalls = 0;
-int structuredCalls = 0;
-void CountGeneric(void*, const char*, ...) {
-    ++genericCalls;
-}
-void CountStructured(void*, xmlErrorPtr) {
-    ++structuredCalls;
-}
-
 TEST(XmlDomSelectErrors, ReportNothingOnLibxml2sChannels) {
-    xmlGenericErrorFunc oldGeneric = xmlGenericError;
-    void* oldGenericContext = xmlGenericErrorContext;
-    xmlStructuredErrorFunc oldStructured = xmlStructuredError;
-    void* oldStructuredContext = xmlStructuredErrorContext;
-    xmlSetGenericErrorFunc(nullptr, CountGeneric);
-    xmlSetStructuredErrorFunc(nullptr, CountStructured);
-    genericCalls = structuredCalls = 0;
+    const Libxml2ChannelSpy spy;
 
     ComPtr<XmlDocument> doc = Parse(kLibrary);
     int raised = 0;
@@ -173,11 +158,8 @@ TEST(XmlDomSelectErrors, ReportNothingOnLibxml2sChannels) {
         }
     }
 
-    xmlSetGenericErrorFunc(oldGenericContext, oldGeneric);
-    xmlSetStructuredErrorFunc(oldStructuredContext, oldStructured);
     EXPECT_EQ(raised, 9);
-    EXPECT_EQ(genericCalls, 0);
-    EXPECT_EQ(structuredCalls, 0);
+    EXPECT_EQ(spy.Messages(), 0);
 }
 
 TEST(XmlDomNodeList, ReadsHandBackCodes) {
