@@ -1,14 +1,11 @@
 // Mark-up in, sink calls out: the tree walk, node rendering, styles, fields,
 // captions and literal fallbacks, through the binary interface.
+#include "tests/kit/DatedFile.h"
 #include "tests/kit/ModuleLoader.h"
 #include "tests/kit/RecordingSink.h"
 
-#include <cstdio>
-#include <ctime>
 #include <gtest/gtest.h>
 #include <string>
-#include <unistd.h>
-#include <utime.h>
 #include <vector>
 
 using namespace testkit;
@@ -200,27 +197,16 @@ TEST_F(ResolutionTest, NullSinkFailsAfterParsing) {
 }
 
 TEST_F(ResolutionTest, FileFieldsOfAnExistingFile) {
-    char name[] = "/tmp/tessmark-field-XXXXXX";
-    const int fd = mkstemp(name);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    const std::time_t stamp = 1700000000; // a fixed modification time
-    const utimbuf times{stamp, stamp};
-    ASSERT_EQ(utime(name, &times), 0);
-    std::tm local{};
-    localtime_r(&stamp, &local);
-    char expected[128];
-    ASSERT_GT(std::strftime(expected, sizeof expected, "%c", &local), 0u);
-
-    const std::u16string path = Wide(name);
+    const DatedFile file(1700000000); // a fixed modification time
+    ASSERT_FALSE(file.Path().empty());
+    const std::u16string path = Wide(file.Path());
     RecordingSink sink;
     EXPECT_EQ(component->ResolveTaggedText(
                   path.c_str(), u"<body><lastmodified style=\"M\"/><datecreated/></body>", kValues,
                   &sink),
               S_OK);
-    std::remove(name);
     ASSERT_EQ(sink.Calls().size(), 3u);
-    EXPECT_EQ(sink.Calls()[1], Text(Wide(expected), u"M"));
+    EXPECT_EQ(sink.Calls()[1], Text(file.ModifiedText(), u"M"));
     EXPECT_FALSE(sink.Calls()[2].text.empty());
     EXPECT_EQ(sink.Calls()[2].style, std::nullopt);
 }

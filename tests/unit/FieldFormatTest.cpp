@@ -1,13 +1,11 @@
 // The time texts of the field elements and their failures.
 #include "utilities/taggedtxt/Tessmark/FieldFormat.h"
 
-#include <cstdio>
+#include "tests/kit/DatedFile.h"
+
 #include <cstring>
-#include <ctime>
 #include <gtest/gtest.h>
 #include <string>
-#include <unistd.h>
-#include <utime.h>
 
 namespace {
 
@@ -33,25 +31,14 @@ TEST(FieldFormatTest, MissingFileFailsAndLeavesTheOutputAlone) {
 }
 
 TEST(FieldFormatTest, FormatsWithTheLocalTime) {
-    char name[] = "/tmp/tessmark-format-XXXXXX";
-    const int fd = mkstemp(name);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    const std::time_t stamp = 946684800; // 2000-01-01T00:00:00Z
-    const utimbuf times{stamp, stamp};
-    ASSERT_EQ(utime(name, &times), 0);
-    std::tm local{};
-    localtime_r(&stamp, &local);
-    char expected[128];
-    ASSERT_GT(std::strftime(expected, sizeof expected, "%c", &local), 0u);
-
+    const testkit::DatedFile file(946684800); // 2000-01-01T00:00:00Z
+    ASSERT_FALSE(file.Path().empty());
     char16_t out[kFormattedTimeSize];
-    const std::u16string path = Ascii(name);
+    const std::u16string path = Ascii(file.Path().c_str());
     EXPECT_EQ(FormatFileModified(path.c_str(), out), S_OK);
-    EXPECT_EQ(std::u16string(out), Ascii(expected));
+    EXPECT_EQ(std::u16string(out), file.ModifiedText());
     EXPECT_EQ(FormatFileCreated(path.c_str(), out), S_OK);
     EXPECT_FALSE(std::u16string(out).empty());
-    std::remove(name);
 
     EXPECT_EQ(FormatCurrentTime(out), S_OK);
     const std::size_t timeLength = std::u16string(out).size();

@@ -5,6 +5,7 @@
 #include "XMLDomTree.h"
 #include "platform/ComRuntime.h"
 #include "platform/TextConversion.h"
+#include "utilities/taggedtxt/Tessmark/CallGuard.h"
 
 #include <new>
 #include <optional>
@@ -27,19 +28,11 @@ template <typename Work> auto Raising(const char* operation, Work&& work) {
     }
 }
 
-// Code-returning operations: nothing escapes.
+// Code-returning operations: nothing escapes, as at the module's boundary.
 template <typename Work> HRESULT Returning(const char* operation, Work&& work) noexcept {
     if (HRESULT hr = detail::InjectedFault(operation); hr < 0)
         return hr;
-    try {
-        return work();
-    } catch (const ComError& error) {
-        return error.code();
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        return E_FAIL;
-    }
+    return CallGuarded(std::forward<Work>(work));
 }
 
 template <typename T, typename... Args> ComPtr<T> MakeCounted(Args&&... args) {
