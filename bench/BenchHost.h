@@ -3,8 +3,8 @@
 #ifndef TESSMARK_BENCH_BENCHHOST_H
 #define TESSMARK_BENCH_BENCHHOST_H
 
-#include "utilities/taggedtxt/Tessmark/interfaces/ComPtr.h"
-#include "utilities/taggedtxt/Tessmark/interfaces/ITaggedText.h"
+#include <tessmark/ComPtr.h>
+#include <tessmark/ITaggedText.h>
 
 #include <cstdint>
 #include <map>

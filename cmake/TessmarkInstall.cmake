@@ -1,7 +1,7 @@
 # Install rules for host developers: the public headers, a CMake package
 # (find_package(Tessmark)) and a pkg-config file (tessmark.pc). The plug-in
-# itself and the first two headers are installed by the module's own
-# CMakeLists; this file adds what a host needs around them.
+# itself is installed by the module's own CMakeLists; this file adds what a
+# host needs around it.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -11,20 +11,15 @@ set(TESSMARK_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Tessmark)
 set(TESSMARK_INSTALL_PKGCONFIGDIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 set(_tessmarkPackageDir ${PROJECT_BINARY_DIR}/package)
-set(_tessmarkInterfaces ${TESSMARK_SOURCE_ROOT}/utilities/taggedtxt/Tessmark/interfaces)
-install(FILES
-  ${_tessmarkInterfaces}/ComPtr.h
-  ${_tessmarkInterfaces}/ComError.h
-  ${_tessmarkInterfaces}/TessmarkText.h
-  ${_tessmarkInterfaces}/TessmarkHost.h
-  DESTINATION ${TESSMARK_INSTALL_INCLUDEDIR})
+get_target_property(_tessmarkPublicHeaders tessmark_headers TESSMARK_PUBLIC_HEADERS)
+install(FILES ${_tessmarkPublicHeaders} DESTINATION ${TESSMARK_INSTALL_INCLUDEDIR})
 
 # CMake package: relocatable, so `cmake --install --prefix` anywhere works.
 configure_package_config_file(
   ${CMAKE_CURRENT_LIST_DIR}/TessmarkConfig.cmake.in
   ${_tessmarkPackageDir}/TessmarkConfig.cmake
   INSTALL_DESTINATION ${TESSMARK_INSTALL_CMAKEDIR}
-  PATH_VARS TESSMARK_INSTALL_INCLUDEDIR TESSMARK_INSTALL_MODULEDIR)
+  PATH_VARS CMAKE_INSTALL_INCLUDEDIR TESSMARK_INSTALL_MODULEDIR)
 write_basic_package_version_file(
   ${_tessmarkPackageDir}/TessmarkConfigVersion.cmake
   VERSION ${PROJECT_VERSION}

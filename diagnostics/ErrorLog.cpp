@@ -1,7 +1,7 @@
 // The per-load diagnostic log. The switch is read at the first report of a
 // load; once that open step has run, its outcome holds until unload.
-#include "ErrorLog.h"
-#include "ResultCodeNames.h"
+#include "diagnostics/ErrorLog.h"
+#include "diagnostics/ResultCodeNames.h"
 
 #include "platform/ClassRegistry.h"
 #include "platform/ComputerName.h"

@@ -1,4 +1,4 @@
-#include "ResultCodeNames.h"
+#include "diagnostics/ResultCodeNames.h"
 
 #include "ResultCodeTables.h"
 

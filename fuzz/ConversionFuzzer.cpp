@@ -1,7 +1,7 @@
-// Round trips through platform::Utf8ToUtf16 and Utf16ToUtf8, checked against
+// Round trips through tessmark::ToUtf16 and tessmark::ToUtf8, checked against
 // a plain reference decoder: the input as UTF-8 bytes, and the same bytes as
 // little-endian UTF-16 code units.
-#include "platform/TextConversion.h"
+#include <tessmark/TessmarkText.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -112,25 +112,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Bytes as UTF-8.
     bool wellFormed = false;
-    const std::u16string wide = platform::Utf8ToUtf16(bytes);
+    const std::u16string wide = tessmark::ToUtf16(bytes);
     Expect(wide == ReferenceDecode(bytes, &wellFormed),
-           "Utf8ToUtf16 replaces each maximal ill-formed subsequence with one U+FFFD");
-    const std::string narrow = platform::Utf16ToUtf8(wide);
+           "ToUtf16 replaces each maximal ill-formed subsequence with one U+FFFD");
+    const std::string narrow = tessmark::ToUtf8(wide);
     if (wellFormed)
         Expect(narrow == bytes, "well-formed UTF-8 survives the round trip unchanged");
     bool narrowWellFormed = false;
     Expect(ReferenceDecode(narrow, &narrowWellFormed) == wide && narrowWellFormed,
-           "Utf16ToUtf8 writes well-formed UTF-8 that decodes to its input");
+           "ToUtf8 writes well-formed UTF-8 that decodes to its input");
 
     // Bytes as UTF-16 code units.
     std::u16string units(size / 2, u'\0');
     for (std::size_t i = 0; i < units.size(); ++i)
         units[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
-    const std::string encoded = platform::Utf16ToUtf8(units);
+    const std::string encoded = tessmark::ToUtf8(units);
     bool encodedWellFormed = false;
     Expect(ReferenceDecode(encoded, &encodedWellFormed) == WithoutLoneSurrogates(units) &&
                encodedWellFormed,
-           "Utf16ToUtf8 keeps pairs and turns each unpaired surrogate into U+FFFD");
+           "ToUtf8 keeps pairs and turns each unpaired surrogate into U+FFFD");
 
     return 0;
 }

@@ -8,8 +8,8 @@
 #ifndef TESSMARK_FUZZ_FUZZHOST_H
 #define TESSMARK_FUZZ_FUZZHOST_H
 
-#include "utilities/taggedtxt/Tessmark/interfaces/ComPtr.h"
-#include "utilities/taggedtxt/Tessmark/interfaces/ITaggedText.h"
+#include <tessmark/ComPtr.h>
+#include <tessmark/ITaggedText.h>
 
 #include <cstdint>
 #include <string>

@@ -2,7 +2,7 @@
 // little-endian UTF-16 code units, unpaired surrogates and all) into
 // ValidateMarkup and into ResolveTaggedText in value and caption mode.
 #include "FuzzHost.h"
-#include "platform/TextConversion.h"
+#include <tessmark/TessmarkText.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -37,7 +37,7 @@ std::u16string TextFromInput(const std::uint8_t* data, std::size_t size) {
         text[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
     return text;
 #else
-    return platform::Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(data), size));
+    return tessmark::ToUtf16(std::string_view(reinterpret_cast<const char*>(data), size));
 #endif
 }
 

@@ -1,5 +1,5 @@
-#include "ClassRegistry.h"
-#include "TextConversion.h"
+#include "platform/ClassRegistry.h"
+#include "platform/TextConversion.h"
 
 #include <cstdio>
 #include <string_view>

@@ -1,16 +1,12 @@
-#include "ComRuntime.h"
-#include "ClassRegistry.h"
-#include "Registry.h"
-
-#include <libxml/parser.h>
-#include <mutex>
+#include "platform/ComRuntime.h"
+#include "platform/ClassRegistry.h"
+#include "platform/Registry.h"
 
 namespace platform {
 
 HRESULT InitializeApartment() noexcept {
-    // xmlInitParser is idempotent but not safe to race; run it once.
-    static std::once_flag once;
-    std::call_once(once, [] { xmlInitParser(); });
+    // Threads need no preparation here; the XML DOM adapter starts libxml2
+    // itself before its first document.
     return S_OK;
 }
 

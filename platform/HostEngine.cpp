@@ -1,4 +1,4 @@
-#include "HostEngine.h"
+#include "platform/HostEngine.h"
 
 #include <dlfcn.h>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "ModuleImage.h"
+#include "platform/ModuleImage.h"
 
 #include <cstring>
 #include <dlfcn.h>

@@ -1,6 +1,6 @@
 // Reading the `.reg` export format into a Registry (format in Registry.h).
-#include "Registry.h"
-#include "TextConversion.h"
+#include "platform/Registry.h"
+#include "platform/TextConversion.h"
 
 #include <array>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "TextConversion.h"
+#include "platform/TextConversion.h"
 
-#include "utilities/taggedtxt/Tessmark/interfaces/TessmarkText.h"
+#include <tessmark/TessmarkText.h>
 
 namespace platform {
 

@@ -2,7 +2,7 @@
 // prints a greeting rendered from tagged text. Uses only the public headers.
 //
 //   example_host PATH/TO/Tessmark.so
-#include "TessmarkHost.h"
+#include <tessmark/TessmarkHost.h>
 
 #include <cstdio>
 #include <string>

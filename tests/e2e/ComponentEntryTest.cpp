@@ -1,7 +1,7 @@
 // Argument handling of the ITaggedText operations, through the binary interface.
-#include "tests/kit/ModuleLoader.h"
-#include "tests/kit/RecordingSink.h"
-#include "tests/kit/ScriptedProvider.h"
+#include "kit/ModuleLoader.h"
+#include "kit/RecordingSink.h"
+#include "kit/ScriptedProvider.h"
 
 #include <gtest/gtest.h>
 

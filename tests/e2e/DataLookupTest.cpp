@@ -1,8 +1,8 @@
 // Data-lookup elements against a scripted provider: fetch, cache, selection,
 // alt texts, caption forms and malformed blobs, through the binary interface.
-#include "tests/kit/ModuleLoader.h"
-#include "tests/kit/RecordingSink.h"
-#include "tests/kit/ScriptedProvider.h"
+#include "kit/ModuleLoader.h"
+#include "kit/RecordingSink.h"
+#include "kit/ScriptedProvider.h"
 
 #include <climits>
 #include <gtest/gtest.h>

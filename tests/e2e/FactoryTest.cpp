@@ -1,6 +1,6 @@
 // The module's exports and the component's identity and lifetime, driven
 // through dlopen as a host drives them.
-#include "tests/kit/ModuleLoader.h"
+#include "kit/ModuleLoader.h"
 
 #include <array>
 #include <cstdio>

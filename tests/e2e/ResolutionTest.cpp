@@ -1,8 +1,8 @@
 // Mark-up in, sink calls out: the tree walk, node rendering, styles, fields,
 // captions and literal fallbacks, through the binary interface.
-#include "tests/kit/DatedFile.h"
-#include "tests/kit/ModuleLoader.h"
-#include "tests/kit/RecordingSink.h"
+#include "kit/DatedFile.h"
+#include "kit/ModuleLoader.h"
+#include "kit/RecordingSink.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,6 +1,6 @@
 #include "DatedFile.h"
 
-#include "platform/TextConversion.h"
+#include <tessmark/TessmarkText.h>
 
 #include <cstdio>
 #include <unistd.h>
@@ -32,7 +32,7 @@ std::u16string DatedFile::ModifiedText() const {
     localtime_r(&modified_, &local);
     char text[128];
     const std::size_t length = std::strftime(text, sizeof text, "%c", &local);
-    return platform::Utf8ToUtf16(std::string(text, length));
+    return tessmark::ToUtf16(std::string(text, length));
 }
 
 } // namespace testkit

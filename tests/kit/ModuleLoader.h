@@ -2,8 +2,8 @@
 #ifndef TESSMARK_TESTS_KIT_MODULELOADER_H
 #define TESSMARK_TESTS_KIT_MODULELOADER_H
 
-#include "utilities/taggedtxt/Tessmark/interfaces/ComPtr.h"
-#include "utilities/taggedtxt/Tessmark/interfaces/ITaggedText.h"
+#include <tessmark/ComPtr.h>
+#include <tessmark/ITaggedText.h>
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "RecordingSink.h"
 
-#include "platform/TextConversion.h"
+#include <tessmark/TessmarkText.h>
 
 namespace testkit {
 
@@ -21,10 +21,10 @@ SinkCall Paragraph(std::u16string style) {
 }
 
 std::string Narrow(std::u16string_view text) {
-    return platform::Utf16ToUtf8(text);
+    return tessmark::ToUtf8(text);
 }
 std::u16string Wide(std::string_view text) {
-    return platform::Utf8ToUtf16(text);
+    return tessmark::ToUtf16(text);
 }
 
 std::string Describe(const SinkCall& call) {

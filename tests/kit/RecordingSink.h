@@ -2,7 +2,7 @@
 #ifndef TESSMARK_TESTS_KIT_RECORDINGSINK_H
 #define TESSMARK_TESTS_KIT_RECORDINGSINK_H
 
-#include "utilities/taggedtxt/Tessmark/interfaces/ITaggedText.h"
+#include <tessmark/ITaggedText.h>
 
 #include <cstddef>
 #include <optional>

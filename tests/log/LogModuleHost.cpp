@@ -7,7 +7,7 @@
 //     lookup                resolves data lookups against a provider whose
 //                           record is not well-formed, and one without stream
 // Exits 0 when every step did what it should.
-#include "utilities/taggedtxt/Tessmark/interfaces/ITaggedText.h"
+#include <tessmark/ITaggedText.h>
 
 #include <cstdio>
 #include <cstring>

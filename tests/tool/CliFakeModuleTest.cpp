@@ -2,7 +2,7 @@
 // (FakeModule.cpp): input reading, the provider, output formats, exit codes.
 #include "CliRunner.h"
 
-#include "TessmarkHost.h"
+#include <tessmark/TessmarkHost.h>
 
 #include <gtest/gtest.h>
 

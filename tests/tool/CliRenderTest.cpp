@@ -2,7 +2,7 @@
 // the bundled example letter.
 #include "CliRunner.h"
 
-#include "TessmarkHost.h"
+#include <tessmark/TessmarkHost.h>
 
 #include <gtest/gtest.h>
 

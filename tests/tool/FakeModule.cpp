@@ -12,7 +12,7 @@
 //                two-call protocol
 //   otherwise    begin, text = the mark-up with style = the document path,
 //                then a paragraph with style "caption" in mode 1, else null
-#include "TessmarkHost.h"
+#include <tessmark/TessmarkHost.h>
 
 #include <cstdlib>
 #include <new>

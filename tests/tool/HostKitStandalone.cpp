@@ -1,6 +1,6 @@
 // The host kit must compile alone in a C++17 host: this file includes nothing
 // else, and touches every part of the kit.
-#include "TessmarkHost.h"
+#include <tessmark/TessmarkHost.h>
 
 namespace {
 

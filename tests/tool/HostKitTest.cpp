@@ -1,5 +1,5 @@
 // The public host kit (TessmarkHost.h), built as C++17.
-#include "TessmarkHost.h"
+#include <tessmark/TessmarkHost.h>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The time texts of the field elements and their failures.
-#include "utilities/taggedtxt/Tessmark/FieldFormat.h"
+#include "Tessmark/FieldFormat.h"
 
-#include "tests/kit/DatedFile.h"
+#include "kit/DatedFile.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The registry of live components: growth, order, removal and failure.
-#include "utilities/taggedtxt/Tessmark/Tessmark.h"
+#include "Tessmark/Tessmark.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

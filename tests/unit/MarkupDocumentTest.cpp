@@ -1,6 +1,6 @@
 // The component's one mark-up document, and raised DOM errors ending the call.
-#include "tests/kit/RecordingSink.h"
-#include "utilities/taggedtxt/Tessmark/Tessmark.h"
+#include "Tessmark/Tessmark.h"
+#include "kit/RecordingSink.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

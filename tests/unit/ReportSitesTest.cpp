@@ -1,10 +1,10 @@
 // Which failures are reported, where and how often, and what the host sees
 // when a DOM read in a lookup fails. This suite replaces reportError with a
 // recorder, and fails DOM operations through the adapter's fault hook.
+#include "Tessmark/Tessmark.h"
 #include "diagnostics/ErrorLog.h"
-#include "tests/kit/RecordingSink.h"
-#include "tests/kit/ScriptedProvider.h"
-#include "utilities/taggedtxt/Tessmark/Tessmark.h"
+#include "kit/RecordingSink.h"
+#include "kit/ScriptedProvider.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The source-data cache: items, the collection's order, search and growth.
-#include "utilities/taggedtxt/Tessmark/XMLStgItem.h"
+#include "Tessmark/XMLStgItem.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,7 +1,7 @@
 // Exhausted memory while the cache grows: the collection stays as it was.
 // This suite replaces the global allocation functions so that a test can make
 // the next allocation fail.
-#include "utilities/taggedtxt/Tessmark/XMLStgItem.h"
+#include "Tessmark/XMLStgItem.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

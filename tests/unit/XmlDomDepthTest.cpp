@@ -1,5 +1,5 @@
 // Entity expansion cannot build a tree deeper than the parser's own limit.
-#include "utilities/taggedtxt/Tessmark/interfaces/XMLDom.h"
+#include "xmldom/XMLDom.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -2,8 +2,9 @@
 #ifndef TESSMARK_TESTS_UNIT_XMLDOMTESTSUPPORT_H
 #define TESSMARK_TESTS_UNIT_XMLDOMTESTSUPPORT_H
 
-#include "platform/TextConversion.h"
-#include "utilities/taggedtxt/Tessmark/interfaces/XMLDom.h"
+#include "xmldom/XMLDom.h"
+#include "xmldom/XMLDomTree.h"
+#include <tessmark/TessmarkText.h>
 
 #include <gtest/gtest.h>
 #include <libxml/xmlerror.h>
@@ -15,10 +16,10 @@ namespace xmldom::testing {
 
 /// UTF-8 for readable expectations and failure messages.
 inline std::string Utf8(std::u16string_view text) {
-    return platform::Utf16ToUtf8(text);
+    return tessmark::ToUtf8(text);
 }
 inline std::u16string Utf16(std::string_view text) {
-    return platform::Utf8ToUtf16(text);
+    return tessmark::ToUtf16(text);
 }
 
 /// A new, empty document.
@@ -93,7 +94,7 @@ public:
 
 private:
     static void CountGeneric(void*, const char*, ...) { ++generic_; }
-    static void CountStructured(void*, xmlErrorPtr) { ++structured_; }
+    static void CountStructured(void*, xmldom::detail::XmlErrorArg) { ++structured_; }
 
     static inline int generic_ = 0;
     static inline int structured_ = 0;

@@ -2,7 +2,7 @@
 #ifndef TESSMARK_TOOLS_TESSMARK_CALLRECORDER_H
 #define TESSMARK_TOOLS_TESSMARK_CALLRECORDER_H
 
-#include "TessmarkHost.h"
+#include <tessmark/TessmarkHost.h>
 
 #include <optional>
 #include <string>

@@ -2,7 +2,7 @@
 #ifndef TESSMARK_TOOLS_TESSMARK_CONSOLE_H
 #define TESSMARK_TOOLS_TESSMARK_CONSOLE_H
 
-#include "TessmarkTypes.h"
+#include <tessmark/TessmarkTypes.h>
 
 #include <string>
 #include <string_view>

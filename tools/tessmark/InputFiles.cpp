@@ -1,6 +1,6 @@
 #include "InputFiles.h"
 
-#include "TessmarkHost.h"
+#include <tessmark/TessmarkHost.h>
 
 #include <cerrno>
 #include <cstring>

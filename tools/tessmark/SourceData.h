@@ -3,7 +3,7 @@
 #define TESSMARK_TOOLS_TESSMARK_SOURCEDATA_H
 
 #include "Options.h"
-#include "TessmarkHost.h"
+#include <tessmark/TessmarkHost.h>
 
 #include <string>
 #include <vector>

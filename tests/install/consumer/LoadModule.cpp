@@ -1,10 +1,10 @@
 // A host's first steps with an installed Tessmark: load the plug-in from the
 // path the package gives, create a component and check that it answers.
-#include <ComPtr.h>
-#include <ITaggedText.h>
+#include <tessmark/ComPtr.h>
+#include <tessmark/ITaggedText.h>
 // The host kit, where installed, must compile on its own as well.
 #if __has_include(<TessmarkHost.h>)
-#include <TessmarkHost.h>
+#include <tessmark/TessmarkHost.h>
 #endif
 
 #include <dlfcn.h>

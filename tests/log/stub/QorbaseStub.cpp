@@ -4,7 +4,7 @@
 //   QORBASE_STUB_CALLS     a file that gets one line per call
 //   QORBASE_STUB_DELAY_MS  a pause inside each call, to let callers pile up
 // Built a second time without its export, as a library that lacks it.
-#include "utilities/taggedtxt/Tessmark/interfaces/TessmarkTypes.h"
+#include <tessmark/TessmarkTypes.h>
 
 #include <chrono>
 #include <cstdio>

@@ -3,7 +3,7 @@
 #ifndef TESSMARK_FIELDFORMAT_H
 #define TESSMARK_FIELDFORMAT_H
 
-#include "interfaces/TessmarkTypes.h"
+#include <tessmark/TessmarkTypes.h>
 
 #include <cstddef>
 

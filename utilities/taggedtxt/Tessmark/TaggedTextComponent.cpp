@@ -2,10 +2,10 @@
 // its ITaggedText operations.
 #include "Tessmark.h"
 
-#include "CallGuard.h"
 #include "diagnostics/ErrorLog.h"
 #include "platform/ComRuntime.h"
 #include "platform/ModuleImage.h"
+#include "xmldom/CallGuard.h"
 
 TaggedTextComponent::TaggedTextComponent()
     : attrStream(u"stream"), attrSelect(u"select"), attrAlt(u"alt"), attrStyle(u"style") {

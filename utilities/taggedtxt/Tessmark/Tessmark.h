@@ -4,9 +4,9 @@
 #define TESSMARK_TESSMARK_H
 
 #include "XMLStgItem.h"
-#include "interfaces/ComPtr.h"
-#include "interfaces/ITaggedText.h"
-#include "interfaces/XMLDom.h"
+#include "xmldom/XMLDom.h"
+#include <tessmark/ComPtr.h>
+#include <tessmark/ITaggedText.h>
 
 #include <cstdint>
 #include <optional>

@@ -3,9 +3,9 @@
 #ifndef TESSMARK_XMLSTGITEM_H
 #define TESSMARK_XMLSTGITEM_H
 
-#include "interfaces/ComPtr.h"
-#include "interfaces/TessmarkTypes.h"
-#include "interfaces/XMLDom.h"
+#include "xmldom/XMLDom.h"
+#include <tessmark/ComPtr.h>
+#include <tessmark/TessmarkTypes.h>
 
 #include <cstdint>
 #include <memory>

@@ -67,7 +67,7 @@ struct XPathErrors {
     bool outOfMemory = false;
 };
 
-void OnXPathError(void* userData, xmlErrorPtr error) {
+void OnXPathError(void* userData, detail::XmlErrorArg error) {
     auto* errors = static_cast<XPathErrors*>(userData);
     if (errors == nullptr || error == nullptr || errors->firstCode != 0)
         return;

@@ -2,7 +2,7 @@
 #ifndef TESSMARK_DIAGNOSTICS_ERRORLOG_H
 #define TESSMARK_DIAGNOSTICS_ERRORLOG_H
 
-#include "utilities/taggedtxt/Tessmark/interfaces/TessmarkTypes.h"
+#include <tessmark/TessmarkTypes.h>
 
 /// Writes one line for `hr` to the error log when the log is switched on for
 /// the host application; otherwise does nothing visible. Never fails and never

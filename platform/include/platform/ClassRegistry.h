@@ -2,8 +2,8 @@
 #ifndef TESSMARK_PLATFORM_CLASSREGISTRY_H
 #define TESSMARK_PLATFORM_CLASSREGISTRY_H
 
-#include "Registry.h"
-#include "utilities/taggedtxt/Tessmark/interfaces/TessmarkTypes.h"
+#include "platform/Registry.h"
+#include <tessmark/TessmarkTypes.h>
 
 #include <string>
 

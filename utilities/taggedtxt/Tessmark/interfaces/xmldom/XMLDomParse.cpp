@@ -60,7 +60,7 @@ std::string Describe(const xmlError& error) {
 // libxml2 calls this with the parser context's userData, which is the
 // context itself; entity content is parsed by a child context that shares
 // our _private.
-void OnParseError(void* userData, xmlErrorPtr error) {
+void OnParseError(void* userData, detail::XmlErrorArg error) {
     auto* context = static_cast<xmlParserCtxtPtr>(userData);
     if (context == nullptr || error == nullptr || error->level < XML_ERR_ERROR || Tolerated(*error))
         return;

@@ -2,15 +2,14 @@
 #ifndef TESSMARK_PLATFORM_COMRUNTIME_H
 #define TESSMARK_PLATFORM_COMRUNTIME_H
 
-#include "utilities/taggedtxt/Tessmark/interfaces/TessmarkTypes.h"
+#include <tessmark/TessmarkTypes.h>
 
 #include <string>
 
 namespace platform {
 
-/// Prepares the calling thread for the XML DOM service. libxml2 needs no
-/// per-thread preparation beyond its one-time initialisation, so this only
-/// makes sure that has run; always S_OK.
+/// Prepares the calling thread for the XML DOM service. The libxml2 adapter
+/// needs no per-thread preparation, so this does nothing; always S_OK.
 HRESULT InitializeApartment() noexcept;
 
 /// The ProgID registered for `clsid`: the default value of

@@ -2,11 +2,14 @@
 // over the shared libxml2 tree, with the DOM's raise-or-return conventions.
 #include "XMLDom.h"
 
+#include "CallGuard.h"
 #include "XMLDomTree.h"
-#include "platform/ComRuntime.h"
-#include "platform/TextConversion.h"
-#include "utilities/taggedtxt/Tessmark/CallGuard.h"
 
+#include <tessmark/TessmarkText.h>
+
+#include <libxml/parser.h>
+
+#include <mutex>
 #include <new>
 #include <optional>
 #include <utility>
@@ -49,7 +52,7 @@ xmlElementType TypeOf(NodeRef ref) {
 }
 
 std::u16string ToUtf16(std::string_view utf8) {
-    return platform::Utf8ToUtf16(utf8);
+    return tessmark::ToUtf16(utf8);
 }
 
 // For "xmlns" an empty prefix, for "xmlns:p" the prefix; nothing for other
@@ -197,7 +200,7 @@ HRESULT XmlNode::getXml(std::u16string& out) noexcept {
 ComPtr<XmlNodeList> XmlNode::selectNodes(std::u16string_view expression) {
     return Raising("selectNodes", [&] {
         std::vector<NodeRef> nodes =
-            detail::SelectNodes(*tree_, node_, platform::Utf16ToUtf8(expression));
+            detail::SelectNodes(*tree_, node_, tessmark::ToUtf8(expression));
         return MakeCounted<XmlNodeList>(tree_, std::move(nodes));
     });
 }
@@ -213,7 +216,7 @@ XmlDocument::~XmlDocument() = default;
 bool XmlDocument::loadXML(const char16_t* text) {
     return Raising("loadXML", [&] {
         // Unpaired surrogates arrive as U+FFFD, a character XML allows.
-        std::string utf8 = text ? platform::Utf16ToUtf8(text) : std::string();
+        std::string utf8 = text ? tessmark::ToUtf8(text) : std::string();
         detail::ParseResult result = detail::ParseDocument(utf8);
         bool parsed = result.tree != nullptr;
         std::shared_ptr<DocTree> tree = parsed ? std::move(result.tree) : detail::NewEmptyTree();
@@ -244,7 +247,10 @@ void XmlDocument::setProperty(std::u16string_view name, std::u16string_view valu
 HRESULT CreateXmlDocument(ComPtr<XmlDocument>& out) noexcept {
     out = nullptr;
     return Returning("CreateXmlDocument", [&] {
-        platform::InitializeApartment();
+        // libxml2's one-time start-up, before the first document; racing
+        // first calls must not run it twice.
+        static std::once_flag initialised;
+        std::call_once(initialised, [] { xmlInitParser(); });
         out = MakeCounted<XmlDocument>();
         return S_OK;
     });
@@ -260,7 +266,7 @@ XmlNamedNodeMap::~XmlNamedNodeMap() = default;
 ComPtr<XmlNode> XmlNamedNodeMap::getNamedItem(std::u16string_view name) {
     return Raising("getNamedItem", [&] {
         ComPtr<XmlNode> item;
-        std::string wanted = platform::Utf16ToUtf8(name);
+        std::string wanted = tessmark::ToUtf8(name);
         auto* element = static_cast<xmlNode*>(element_);
         if (auto declaration = DeclaredPrefix(wanted)) {
             for (xmlNs* ns = element->nsDef; ns != nullptr; ns = ns->next) {

@@ -3,8 +3,8 @@
 #ifndef TESSMARK_CALLGUARD_H
 #define TESSMARK_CALLGUARD_H
 
-#include "interfaces/ComError.h"
-#include "interfaces/TessmarkTypes.h"
+#include <tessmark/ComError.h>
+#include <tessmark/TessmarkTypes.h>
 
 #include <new>
 

@@ -3,7 +3,7 @@
 #ifndef TESSMARK_PLATFORM_HOSTENGINE_H
 #define TESSMARK_PLATFORM_HOSTENGINE_H
 
-#include "utilities/taggedtxt/Tessmark/interfaces/TessmarkTypes.h"
+#include <tessmark/TessmarkTypes.h>
 
 namespace platform {
 

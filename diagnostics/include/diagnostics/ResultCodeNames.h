@@ -2,7 +2,7 @@
 #ifndef TESSMARK_DIAGNOSTICS_RESULTCODENAMES_H
 #define TESSMARK_DIAGNOSTICS_RESULTCODENAMES_H
 
-#include "utilities/taggedtxt/Tessmark/interfaces/TessmarkTypes.h"
+#include <tessmark/TessmarkTypes.h>
 
 #include <cstddef>
 

@@ -9,8 +9,8 @@
 #ifndef TESSMARK_INTERFACES_XMLDOM_H
 #define TESSMARK_INTERFACES_XMLDOM_H
 
-#include "ComPtr.h"
-#include "TessmarkTypes.h"
+#include <tessmark/ComPtr.h>
+#include <tessmark/TessmarkTypes.h>
 
 #include <atomic>
 #include <cstdint>

@@ -7,6 +7,8 @@
 #include "XMLDom.h"
 
 #include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+#include <libxml/xmlversion.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +44,14 @@ struct DocTree {
 };
 
 namespace detail {
+
+/// The error argument of libxml2's structured error callbacks, which became
+/// const in 2.12.
+#if LIBXML_VERSION >= 21200
+using XmlErrorArg = const xmlError*;
+#else
+using XmlErrorArg = xmlError*;
+#endif
 
 /// A document with no content (what a new or failed document holds).
 std::shared_ptr<DocTree> NewEmptyTree();
