@@ -145,7 +145,7 @@ __attribute__((init_priority(101))) ErrorLogCloser errorLogCloser;
 
 } // namespace
 
-void reportError(HRESULT hr, const char* extraText, const char* sourceFile, int line) noexcept {
+void diagnostics::reportError(HRESULT hr, const char* extraText, const char* sourceFile, int line) noexcept {
     platform::RecursiveLockGuard guard(logLock);
     if (openAttempted == 0)
         openErrorLog();

@@ -51,7 +51,7 @@ std::size_t copyCut(std::string_view text, char* destination, std::size_t room) 
 
 } // namespace
 
-void nameResultCode(HRESULT hr, std::size_t nameBufferSize, char* nameBuffer) noexcept {
+void diagnostics::nameResultCode(HRESULT hr, std::size_t nameBufferSize, char* nameBuffer) noexcept {
     // The contract asks for 19 bytes or more; anything smaller is still
     // written within bounds rather than trusted.
     if (nameBuffer == nullptr || nameBufferSize == 0)

@@ -233,6 +233,18 @@ TEST_F(DataLookupTest, ACallBackInFromTheSinkLeavesTheNodesStyleIntact) {
               (std::vector{Begin(), Text(u"1", u"B"), Text(u"2", u"B"), Text(u"3", u"B")}));
 }
 
+TEST_F(DataLookupTest, ACallBackInFromTheSinkLeavesTheOuterModeAndBodyStyle) {
+    ReenteringSink sink(component.get());
+    EXPECT_EQ(component->ResolveTaggedText(nullptr,
+                                           u"<body style=\"B\">o<intstgxml select=\"/a/c\"/>"
+                                           u"<p/>t</body>",
+                                           kCaptions, &sink),
+              S_OK);
+    EXPECT_EQ(sink.Calls(), (std::vector{Begin(), Text(u"o", u"B"), Text(u"c", u"B"),
+                                         Paragraph(u"B"), Text(u"t", u"B")}))
+        << "the inner value-mode call with its own body style changes nothing outside it";
+}
+
 TEST_F(DataLookupTest, ClearingTheCacheMakesEveryComponentFetchAgain) {
     provider.Serve(u"s", MakeBlob({"<a>v</a>"}));
     ComPtr<ITaggedText> other = module.CreateComponent();

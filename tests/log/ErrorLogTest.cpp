@@ -29,7 +29,7 @@ void ExpectValidateLine(const std::string& line) {
     std::string text;
     for (int n = std::stoi(match[2].str()); n > 0 && std::getline(in, text);)
         --n;
-    EXPECT_NE(text.find("__LINE__"), std::string::npos) << source << " line " << match[2];
+    EXPECT_NE(text.find("Report("), std::string::npos) << source << " line " << match[2];
 }
 
 // asctime's text, without its line end, for every second in [from, to].

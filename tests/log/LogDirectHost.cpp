@@ -33,7 +33,7 @@ void ReportFromThreads(int count, HRESULT code) {
     for (int i = 0; i < count; ++i)
         threads.emplace_back([&start, code, i] {
             start.arrive_and_wait();
-            reportError(code, nullptr, "threads.cpp", 100 + i);
+            diagnostics::reportError(code, nullptr, "threads.cpp", 100 + i);
         });
     for (std::thread& thread : threads)
         thread.join();
@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const char* command = argv[i];
         if (std::strcmp(command, "report") == 0 && i + 4 < argc) {
-            reportError(ParseCode(argv[i + 1]), TextOrNull(argv[i + 4]), TextOrNull(argv[i + 3]),
+            diagnostics::reportError(ParseCode(argv[i + 1]), TextOrNull(argv[i + 4]), TextOrNull(argv[i + 3]),
                         std::atoi(argv[i + 2]));
             i += 4;
         } else if (std::strcmp(command, "threads") == 0 && i + 2 < argc) {

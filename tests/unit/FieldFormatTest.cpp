@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
+using namespace tessmark;
+
 namespace {
 
 std::u16string Ascii(const char* text) {

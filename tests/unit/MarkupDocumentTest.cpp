@@ -5,6 +5,8 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+using namespace tessmark;
+
 using namespace testkit;
 
 namespace {
@@ -23,15 +25,15 @@ TEST(MarkupDocumentTest, ValidateCreatesTheDocumentOnlyPastTheDeclarationTest) {
     ComPtr<ITaggedText> text = Create();
     std::int32_t result = 0;
     EXPECT_EQ(text->ValidateMarkup(u"plain", &result), S_FALSE);
-    EXPECT_FALSE(Component(text).markupDoc) << "no declaration: nothing created";
+    EXPECT_EQ(Component(text).MarkupDocument(), nullptr) << "no declaration: nothing created";
     EXPECT_EQ(text->ValidateMarkup(u"<?xml version=\"1.0\"?><a>", &result), S_FALSE);
-    xmldom::XmlDocument* created = Component(text).markupDoc.get();
+    const xmldom::XmlDocument* created = Component(text).MarkupDocument();
     ASSERT_NE(created, nullptr);
 
     RecordingSink sink;
     EXPECT_EQ(text->ResolveTaggedText(nullptr, u"<body>x</body>", 0, &sink), S_OK);
     EXPECT_EQ(text->ValidateMarkup(u"<?xml version=\"1.0\"?><a/>", &result), S_OK);
-    EXPECT_EQ(Component(text).markupDoc.get(), created) << "later calls reuse the document";
+    EXPECT_EQ(Component(text).MarkupDocument(), created) << "later calls reuse the document";
 }
 
 TEST(MarkupDocumentTest, ResolveCreatesTheDocumentToo) {
@@ -39,25 +41,26 @@ TEST(MarkupDocumentTest, ResolveCreatesTheDocumentToo) {
     RecordingSink sink;
     EXPECT_EQ(text->ResolveTaggedText(nullptr, u"not mark-up", 0, &sink), S_OK);
     EXPECT_TRUE(sink.Calls().empty());
-    xmldom::XmlDocument* created = Component(text).markupDoc.get();
+    const xmldom::XmlDocument* created = Component(text).MarkupDocument();
     ASSERT_NE(created, nullptr);
     std::int32_t result = 0;
     EXPECT_EQ(text->ValidateMarkup(u"<?xml version=\"1.0\"?><a/>", &result), S_OK);
-    EXPECT_EQ(Component(text).markupDoc.get(), created);
+    EXPECT_EQ(Component(text).MarkupDocument(), created);
 }
 
-TEST(MarkupDocumentTest, ModeIsZeroBetweenCallsAndBodyStyleIsReset) {
+TEST(MarkupDocumentTest, EachCallStartsInItsOwnModeWithNoBodyStyle) {
     ComPtr<ITaggedText> text = Create();
     RecordingSink sink;
-    EXPECT_EQ(text->ResolveTaggedText(nullptr, u"<body style=\"S\"/>", 1, &sink), S_OK);
-    EXPECT_EQ(Component(text).mode, 0);
-    EXPECT_EQ(Component(text).bodyStyle, std::u16string(u"S")) << "kept until the next call";
+    const char16_t* markup = u"<body style=\"S\"><intstgxml select=\"/a/b\" alt=\"-\"/></body>";
+    EXPECT_EQ(text->ResolveTaggedText(nullptr, markup, 1, &sink), S_OK);
+    EXPECT_EQ(sink.Calls(), (std::vector{Begin(), Text(u"b", u"S")})) << "caption mode";
     EXPECT_EQ(text->ResolveTaggedText(nullptr, nullptr, 1, &sink), S_FALSE);
-    EXPECT_EQ(Component(text).mode, 0);
-    EXPECT_EQ(Component(text).bodyStyle, std::u16string(u"S")) << "null mark-up leaves it";
     sink.Clear();
-    EXPECT_EQ(text->ResolveTaggedText(nullptr, u"<body>t</body>", 0, &sink), S_OK);
-    EXPECT_EQ(sink.Calls(), (std::vector{Begin(), Text(u"t")}));
+    EXPECT_EQ(text->ResolveTaggedText(
+                  nullptr, u"<body><intstgxml select=\"/a/b\" alt=\"-\"/>t</body>", 0, &sink),
+              S_OK);
+    EXPECT_EQ(sink.Calls(), (std::vector{Begin(), Text(u"-"), Text(u"t")}))
+        << "values again, and the earlier call's body style is gone";
 }
 
 // Fails the named DOM operation with E_OUTOFMEMORY once `passes` calls of
@@ -88,7 +91,6 @@ TEST_F(DomFailureTest, RaisedErrorAbandonsTheResolutionWithItsCode) {
     EXPECT_EQ(text->ResolveTaggedText(nullptr, u"<body>a<p/>b</body>", 0, &sink), E_OUTOFMEMORY);
     EXPECT_EQ(sink.Calls(), (std::vector{Begin(), Text(u"a")}))
         << "what the sink received stays written; nothing after the failure";
-    EXPECT_EQ(Component(text).mode, 0);
 
     failingOperation = nullptr;
     sink.Clear();
@@ -103,7 +105,7 @@ TEST_F(DomFailureTest, CreationFailureIsReturnedAndRetriedNextCall) {
     failingOperation = "CreateXmlDocument";
     EXPECT_EQ(text->ValidateMarkup(u"<?xml version=\"1.0\"?><a/>", &result), E_OUTOFMEMORY);
     EXPECT_EQ(result, 0);
-    EXPECT_FALSE(Component(text).markupDoc);
+    EXPECT_EQ(Component(text).MarkupDocument(), nullptr);
     failingOperation = nullptr;
     EXPECT_EQ(text->ValidateMarkup(u"<?xml version=\"1.0\"?><a/>", &result), S_OK);
 }

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+using namespace tessmark;
+
 using namespace testkit;
 
 namespace {
@@ -43,7 +45,7 @@ HRESULT Hook(const char* operation) {
 
 } // namespace
 
-void reportError(HRESULT hr, const char*, const char* sourceFile, int) noexcept {
+void diagnostics::reportError(HRESULT hr, const char*, const char* sourceFile, int) noexcept {
     const char* slash = sourceFile ? std::strrchr(sourceFile, '/') : nullptr;
     reports.push_back({hr, slash ? slash + 1 : (sourceFile ? sourceFile : "")});
 }
@@ -69,8 +71,8 @@ protected:
         sink.Clear();
         return component->ResolveTaggedText(docPath, markup, 0, &sink);
     }
-    StorageCollection& Cache() {
-        return static_cast<TaggedTextComponent*>(component.get())->sourceCache;
+    const StorageCollection& Cache() {
+        return static_cast<TaggedTextComponent*>(component.get())->SourceCache();
     }
 
     ScriptedProvider provider;

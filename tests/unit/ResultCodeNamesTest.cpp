@@ -27,7 +27,7 @@ constexpr HRESULT code(std::uint32_t value) {
 // sanitiser build catches any write past it. Every byte starts non-NUL.
 Names nameInto(std::vector<char>& buffer, std::uint32_t value) {
     std::fill(buffer.begin(), buffer.end(), '#');
-    nameResultCode(code(value), buffer.size(), buffer.data());
+    diagnostics::nameResultCode(code(value), buffer.size(), buffer.data());
     EXPECT_EQ(buffer.back(), '\0') << std::hex << value;
     Names names;
     names.label.assign(buffer.data(), strnlen(buffer.data(), buffer.size()));
@@ -434,7 +434,7 @@ INSTANTIATE_TEST_SUITE_P(ResultCodeNames, CutCaseTest, testing::ValuesIn(cutCase
 
 TEST(ResultCodeNames, FacilityWithoutRowLeavesTwoEmptyTexts) {
     std::vector<char> buffer(19, '#');
-    nameResultCode(code(0x80050001), buffer.size(), buffer.data());
+    diagnostics::nameResultCode(code(0x80050001), buffer.size(), buffer.data());
     EXPECT_EQ(buffer[0], '\0');
     EXPECT_EQ(buffer[1], '\0');
 }
@@ -442,17 +442,17 @@ TEST(ResultCodeNames, FacilityWithoutRowLeavesTwoEmptyTexts) {
 TEST(ResultCodeNames, NameIsTerminatedRightAfterItself) {
     // A shorter result over a longer one must not leave the old tail readable.
     std::vector<char> buffer(2048);
-    nameResultCode(code(0x800401E7), buffer.size(), buffer.data());
-    nameResultCode(code(0x80004005), buffer.size(), buffer.data());
+    diagnostics::nameResultCode(code(0x800401E7), buffer.size(), buffer.data());
+    diagnostics::nameResultCode(code(0x80004005), buffer.size(), buffer.data());
     EXPECT_STREQ(buffer.data(), "FACILITY_NULL");
     EXPECT_STREQ(buffer.data() + std::strlen("FACILITY_NULL") + 1, "E_FAIL");
 }
 
 TEST(ResultCodeNames, EmptyOrNullBufferIsLeftAlone) {
-    nameResultCode(E_FAIL, 0, nullptr);
-    nameResultCode(E_FAIL, 19, nullptr);
+    diagnostics::nameResultCode(E_FAIL, 0, nullptr);
+    diagnostics::nameResultCode(E_FAIL, 19, nullptr);
     char untouched = '#';
-    nameResultCode(E_FAIL, 0, &untouched);
+    diagnostics::nameResultCode(E_FAIL, 0, &untouched);
     EXPECT_EQ(untouched, '#');
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+using namespace tessmark;
+
 namespace {
 
 constexpr const char16_t* kPath = u"TaggedTxtData";

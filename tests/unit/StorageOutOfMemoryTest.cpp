@@ -8,6 +8,8 @@
 #include <new>
 #include <string>
 
+using namespace tessmark;
+
 namespace {
 bool failNextAllocation = false;
 

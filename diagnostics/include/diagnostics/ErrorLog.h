@@ -4,9 +4,23 @@
 
 #include <tessmark/TessmarkTypes.h>
 
+#include <source_location>
+
+namespace diagnostics {
+
 /// Writes one line for `hr` to the error log when the log is switched on for
 /// the host application; otherwise does nothing visible. Never fails and never
 /// changes what the caller does next. `extraText` may be null.
 void reportError(HRESULT hr, const char* extraText, const char* sourceFile, int line) noexcept;
+
+/// Reports `hr` from the calling site, whose file and line the log names, and
+/// hands the code back, so that a report site reads `return Report(hr);`.
+inline HRESULT Report(HRESULT hr,
+                      std::source_location site = std::source_location::current()) noexcept {
+    reportError(hr, nullptr, site.file_name(), static_cast<int>(site.line()));
+    return hr;
+}
+
+} // namespace diagnostics
 
 #endif // TESSMARK_DIAGNOSTICS_ERRORLOG_H

@@ -6,9 +6,13 @@
 
 #include <cstddef>
 
+namespace diagnostics {
+
 /// Fills `nameBuffer` with the facility label of `hr`, a NUL, the code's
 /// symbolic name and a NUL; either text may be empty. The last byte of the
 /// buffer is always NUL. `nameBufferSize` must be at least 19.
 void nameResultCode(HRESULT hr, std::size_t nameBufferSize, char* nameBuffer) noexcept;
+
+} // namespace diagnostics
 
 #endif // TESSMARK_DIAGNOSTICS_RESULTCODENAMES_H

@@ -7,11 +7,12 @@
 #include <new>
 #include <string_view>
 
-using xmldom::XmlNode;
-
+namespace tessmark {
 namespace {
 
-constexpr std::int32_t kCaptionMode = 1;
+using diagnostics::Report;
+using xmldom::XmlNode;
+
 constexpr const char16_t* kSourcePath = u"TaggedTxtData";
 
 // An attribute's value; none when the attribute is missing or its read fails.
@@ -26,17 +27,14 @@ std::optional<std::u16string> ReadAttribute(xmldom::XmlNamedNodeMap& attributes,
     return value;
 }
 
-void Write(TextSink* sink, std::u16string_view run, const char16_t* style) {
+void Write(TextSink& sink, std::u16string_view run, const char16_t* style) {
     const std::u16string text(run);
-    (void)sink->AppendText(text.c_str(), style);
+    (void)sink.AppendText(text.c_str(), style);
 }
 
-} // namespace
-
-void TaggedTextComponent::RenderCaptionOfSelect(const char16_t* select, const char16_t* style,
-                                                TextSink* sink) {
-    if (!select)
-        return; // an element without a select attribute has no caption
+// Caption mode: the last step of the path, or for an attribute step the
+// element before it, a backslash and the attribute's name.
+void RenderCaptionOfSelect(TextSink& sink, const char16_t* select, const char16_t* style) {
     const std::u16string_view s(select);
     const std::size_t cut = s.rfind(u'/');
     if (cut == std::u16string_view::npos) {
@@ -60,42 +58,37 @@ void TaggedTextComponent::RenderCaptionOfSelect(const char16_t* select, const ch
     Write(sink, attribute, style);
 }
 
-HRESULT TaggedTextComponent::RenderDataLookup(const ComPtr<XmlNode>& node, const char16_t* style,
-                                              TextSink* sink) {
-    if (!node) {
-        reportError(E_INVALIDARG, nullptr, __FILE__, __LINE__);
-        return E_INVALIDARG;
-    }
+} // namespace
+
+HRESULT TaggedTextComponent::RenderDataLookup(Resolution& call, const ComPtr<XmlNode>& node,
+                                              const char16_t* style) {
     ComPtr<xmldom::XmlNamedNodeMap> attributes = node->attributes();
-    if (!attributes) {
-        reportError(E_FAIL, nullptr, __FILE__, __LINE__);
-        return E_FAIL;
-    }
+    if (!attributes)
+        return Report(E_FAIL);
     const std::optional<std::u16string> stream = ReadAttribute(*attributes, attrStream);
     const std::optional<std::u16string> select = ReadAttribute(*attributes, attrSelect);
-    if (mode == kCaptionMode) {
-        RenderCaptionOfSelect(select ? select->c_str() : nullptr, style, sink);
-        return S_OK;
+    if (call.captions) {
+        if (select)
+            RenderCaptionOfSelect(call.sink, select->c_str(), style);
+        return S_OK; // an element without a select attribute has no caption
     }
     const std::optional<std::u16string> alt = ReadAttribute(*attributes, attrAlt);
 
-    const HRESULT r = LookupSourceText(stream ? stream->c_str() : nullptr,
-                                       select ? select->c_str() : nullptr, style, sink);
+    const HRESULT r = LookupSourceText(call, stream ? stream->c_str() : nullptr,
+                                       select ? select->c_str() : nullptr, style);
     if (r == S_OK)
         return r;
     if (alt)
-        (void)sink->AppendText(alt->empty() ? u" " : alt->c_str(), style);
+        (void)call.sink.AppendText(alt->empty() ? u" " : alt->c_str(), style);
     if (r < 0)
-        reportError(r, nullptr, __FILE__, __LINE__);
+        Report(r);
     return r;
 }
 
-HRESULT TaggedTextComponent::LookupSourceText(const char16_t* stream, const char16_t* select,
-                                              const char16_t* style, TextSink* sink) {
-    if (!select || !sink) {
-        reportError(E_INVALIDARG, nullptr, __FILE__, __LINE__);
-        return E_INVALIDARG;
-    }
+HRESULT TaggedTextComponent::LookupSourceText(Resolution& call, const char16_t* stream,
+                                              const char16_t* select, const char16_t* style) {
+    if (!select)
+        return Report(E_INVALIDARG);
     std::uint32_t start = 0;
     bool mayFetch = true;
     bool found = false;
@@ -117,8 +110,7 @@ HRESULT TaggedTextComponent::LookupSourceText(const char16_t* stream, const char
             const HRESULT hr =
                 sourceCache.FindAndGetItem(start, kSourcePath, stream, &item, &index);
             if (hr < 0) {
-                reportError(hr, nullptr, __FILE__, __LINE__);
-                result = hr;
+                result = Report(hr);
                 break;
             }
         }
@@ -150,8 +142,7 @@ HRESULT TaggedTextComponent::LookupSourceText(const char16_t* stream, const char
         std::int32_t length = 0;
         HRESULT hr = list->length(&length);
         if (hr < 0) {
-            reportError(hr, nullptr, __FILE__, __LINE__);
-            result = hr;
+            result = Report(hr);
             break;
         }
         for (std::int32_t i = 0; i < length && result >= 0; ++i) {
@@ -160,11 +151,10 @@ HRESULT TaggedTextComponent::LookupSourceText(const char16_t* stream, const char
             if (hr >= 0 && node)
                 hr = node->getText(text);
             if (hr < 0) {
-                reportError(hr, nullptr, __FILE__, __LINE__);
-                result = hr;
+                result = Report(hr);
             } else if (node) {
                 found = true;
-                (void)sink->AppendText(text.c_str(), style);
+                (void)call.sink.AppendText(text.c_str(), style);
             }
         }
         if (result < 0)
@@ -174,3 +164,5 @@ HRESULT TaggedTextComponent::LookupSourceText(const char16_t* stream, const char
         result = S_FALSE;
     return result;
 }
+
+} // namespace tessmark

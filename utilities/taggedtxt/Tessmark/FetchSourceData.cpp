@@ -8,6 +8,10 @@
 #include <cstring>
 #include <memory>
 
+namespace tessmark {
+
+using diagnostics::Report;
+
 namespace {
 
 struct FreeDeleter {
@@ -29,10 +33,8 @@ HRESULT TaggedTextComponent::FetchSourceData(const char16_t* path, const char16_
     HRESULT hr = provider->GetSourceData(path, key, &size, nullptr);
     if (hr < 0)
         return hr;
-    if (size <= 0) {
-        reportError(E_FAIL, nullptr, __FILE__, __LINE__);
-        return E_FAIL;
-    }
+    if (size <= 0)
+        return Report(E_FAIL);
 
     // size is at most INT32_MAX, so size + 1 cannot overflow a size_t. The
     // buffer starts zeroed so that bytes the provider leaves unwritten read as
@@ -40,10 +42,8 @@ HRESULT TaggedTextComponent::FetchSourceData(const char16_t* path, const char16_
     const std::int32_t obtained = size;
     std::unique_ptr<char, FreeDeleter> buffer(
         static_cast<char*>(std::calloc(static_cast<std::size_t>(size) + 1, 1)));
-    if (!buffer) {
-        reportError(E_OUTOFMEMORY, nullptr, __FILE__, __LINE__);
-        return E_OUTOFMEMORY;
-    }
+    if (!buffer)
+        return Report(E_OUTOFMEMORY);
     char* bufferPointer = buffer.get();
     hr = provider->GetSourceData(path, key, &size, &bufferPointer);
     // A provider that swaps the pointer has not filled our buffer; whatever it
@@ -64,16 +64,14 @@ HRESULT TaggedTextComponent::FetchSourceData(const char16_t* path, const char16_
         const std::uint32_t recordLength = remaining >= 4 ? ReadLittleEndian32(bytes + p) : 0;
         const char* text = remaining >= 4 ? buffer.get() + p + 4 : nullptr;
         if (!text || recordLength > remaining - 4 ||
-            (recordLength > 0 && !std::memchr(text, '\0', recordLength))) {
-            reportError(E_FAIL, nullptr, __FILE__, __LINE__);
-            return E_FAIL;
-        }
+            (recordLength > 0 && !std::memchr(text, '\0', recordLength)))
+            return Report(E_FAIL);
         result = sourceCache.AddItem(path, key, text, recordLength);
-        if (result < 0) {
-            reportError(result, nullptr, __FILE__, __LINE__);
-            return result;
-        }
+        if (result < 0)
+            return Report(result);
         p += 4 + recordLength;
     }
     return result;
 }
+
+} // namespace tessmark

@@ -10,6 +10,10 @@
 #include <string>
 #include <sys/stat.h>
 
+namespace tessmark {
+
+using diagnostics::Report;
+
 namespace {
 
 // strftime into a narrow text of kFormattedTimeSize bytes, then the C
@@ -65,21 +69,17 @@ bool FileTimes(const char16_t* path, std::time_t& modified, std::time_t& created
 } // namespace
 
 HRESULT FormatCurrentTime(char16_t* out) {
-    if (!out) {
-        reportError(E_INVALIDARG, nullptr, __FILE__, __LINE__);
-        return E_INVALIDARG;
-    }
+    if (!out)
+        return Report(E_INVALIDARG);
     const HRESULT hr = FormatTime(std::time(nullptr), "%X", out);
     if (hr < 0)
-        reportError(hr, nullptr, __FILE__, __LINE__);
+        Report(hr);
     return hr;
 }
 
 HRESULT FormatCurrentDate(char16_t* out) {
-    if (!out) {
-        reportError(E_INVALIDARG, nullptr, __FILE__, __LINE__);
-        return E_INVALIDARG;
-    }
+    if (!out)
+        return Report(E_INVALIDARG);
     return FormatTime(std::time(nullptr), "%c", out);
 }
 
@@ -100,6 +100,8 @@ HRESULT FormatFileCreated(const char16_t* path, char16_t* out) {
         return E_FAIL;
     const HRESULT hr = FormatTime(created, "%c", out);
     if (hr < 0)
-        reportError(hr, nullptr, __FILE__, __LINE__);
+        Report(hr);
     return hr;
 }
+
+} // namespace tessmark

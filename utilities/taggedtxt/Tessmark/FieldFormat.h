@@ -7,6 +7,8 @@
 
 #include <cstddef>
 
+namespace tessmark {
+
 /// Room of a formatted time text, terminator included.
 inline constexpr std::size_t kFormattedTimeSize = 128;
 
@@ -19,5 +21,7 @@ HRESULT FormatFileModified(const char16_t* path, char16_t* out);
 /// The creation time ("%c") of the file at `path`: its birth time where the
 /// file system keeps one, else its modification time.
 HRESULT FormatFileCreated(const char16_t* path, char16_t* out);
+
+} // namespace tessmark
 
 #endif // TESSMARK_FIELDFORMAT_H

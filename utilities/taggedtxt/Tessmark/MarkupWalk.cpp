@@ -3,31 +3,24 @@
 
 #include "diagnostics/ErrorLog.h"
 
+namespace tessmark {
+
+using diagnostics::Report;
 using xmldom::XmlNode;
 
 HRESULT TaggedTextComponent::CreateMarkupDocument(bool setSelection) {
     ComPtr<xmldom::XmlDocument> document;
-    HRESULT hr = xmldom::CreateXmlDocument(document);
-    if (hr < 0) {
-        reportError(hr, nullptr, __FILE__, __LINE__);
-        return hr;
-    }
+    if (const HRESULT hr = xmldom::CreateXmlDocument(document); hr < 0)
+        return Report(hr);
     markupDoc = std::move(document);
     if (setSelection) {
-        hr = SetXPathSelection(markupDoc);
-        if (hr < 0) {
-            reportError(hr, nullptr, __FILE__, __LINE__);
-            return hr;
-        }
+        if (const HRESULT hr = SetXPathSelection(markupDoc); hr < 0)
+            return Report(hr);
     }
     return S_OK;
 }
 
 HRESULT TaggedTextComponent::CheckMarkup(const char16_t* text) {
-    if (!text) {
-        reportError(E_INVALIDARG, nullptr, __FILE__, __LINE__);
-        return E_INVALIDARG;
-    }
     // Exact, case-sensitive code units; a shorter text stops at its NUL.
     static constexpr char16_t kDeclaration[] = u"<?xml";
     for (std::size_t i = 0; i + 1 < std::size(kDeclaration); ++i) {
@@ -35,21 +28,15 @@ HRESULT TaggedTextComponent::CheckMarkup(const char16_t* text) {
             return S_FALSE;
     }
     if (!markupDoc) {
-        const HRESULT hr = CreateMarkupDocument(true);
-        if (hr < 0)
+        if (const HRESULT hr = CreateMarkupDocument(true); hr < 0)
             return hr;
     }
     return markupDoc->loadXML(text) ? S_OK : S_FALSE;
 }
 
-HRESULT TaggedTextComponent::ResolveMarkup(const char16_t* markup, TextSink* sink) {
-    if (!markup) {
-        reportError(E_INVALIDARG, nullptr, __FILE__, __LINE__);
-        return E_INVALIDARG;
-    }
+HRESULT TaggedTextComponent::ResolveMarkup(const char16_t* markup, TextSink* sink, bool captions) {
     if (!markupDoc) {
-        const HRESULT hr = CreateMarkupDocument(false);
-        if (hr < 0)
+        if (const HRESULT hr = CreateMarkupDocument(false); hr < 0)
             return hr;
     }
     // Mark-up that does not parse produces no output at all.
@@ -58,31 +45,26 @@ HRESULT TaggedTextComponent::ResolveMarkup(const char16_t* markup, TextSink* sin
     if (sink)
         (void)sink->BeginOutput();
     ComPtr<XmlNode> root = markupDoc->documentElement();
-    if (!root) {
-        reportError(E_FAIL, nullptr, __FILE__, __LINE__);
-        return E_FAIL;
-    }
-    return WalkNode(root, sink);
+    if (!root || !sink)
+        return Report(E_FAIL);
+    Resolution call{*sink, captions, docPath, std::nullopt};
+    return WalkNode(call, root);
 }
 
-HRESULT TaggedTextComponent::WalkNode(const ComPtr<XmlNode>& node, TextSink* sink) {
-    if (!sink) {
-        reportError(E_FAIL, nullptr, __FILE__, __LINE__);
-        return E_FAIL;
-    }
-    HRESULT result = RenderNode(node, sink);
+HRESULT TaggedTextComponent::WalkNode(Resolution& call, const ComPtr<XmlNode>& node) {
+    HRESULT result = RenderNode(call, node);
     if (result < 0) {
         // A node that could not be rendered is written as its name.
         const std::u16string name = node->nodeName();
         for (const char16_t* run : {u"<", name.c_str(), u"/>"}) {
-            result = sink->AppendText(run, nullptr);
-            if (result < 0) {
-                reportError(result, nullptr, __FILE__, __LINE__);
-                return result;
-            }
+            result = call.sink.AppendText(run, nullptr);
+            if (result < 0)
+                return Report(result);
         }
     }
     for (ComPtr<XmlNode> child = node->firstChild(); child; child = child->nextSibling())
-        (void)WalkNode(child, sink);
+        (void)WalkNode(call, child);
     return result;
 }
+
+} // namespace tessmark

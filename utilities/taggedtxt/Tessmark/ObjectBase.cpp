@@ -1,6 +1,8 @@
 // Reference counting and interface lookup shared by the module's objects.
 #include "Tessmark.h"
 
+namespace tessmark {
+
 ObjectBase::ObjectBase() {
     SetOuter(Self());
 }
@@ -101,3 +103,5 @@ std::uint32_t TaggedTextInterfaceImp::AddRef() {
 std::uint32_t TaggedTextInterfaceImp::Release() {
     return static_cast<std::uint32_t>(Owner().OuterRelease(kName));
 }
+
+} // namespace tessmark

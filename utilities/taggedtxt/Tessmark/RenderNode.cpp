@@ -8,11 +8,11 @@
 #include <new>
 #include <string_view>
 
-using xmldom::XmlNode;
-
+namespace tessmark {
 namespace {
 
-constexpr std::int32_t kCaptionMode = 1;
+using diagnostics::Report;
+using xmldom::XmlNode;
 
 // Room of a field value, terminator included.
 constexpr std::size_t kValueTextSize = 260;
@@ -29,11 +29,8 @@ void CopyBounded(std::u16string_view text, char16_t (&out)[kValueTextSize]) {
 
 } // namespace
 
-HRESULT TaggedTextComponent::RenderNode(const ComPtr<XmlNode>& node, TextSink* sink) {
-    if (!node || !sink) {
-        reportError(E_INVALIDARG, nullptr, __FILE__, __LINE__);
-        return E_INVALIDARG;
-    }
+HRESULT TaggedTextComponent::RenderNode(Resolution& call, const ComPtr<XmlNode>& node) {
+    TextSink& sink = call.sink;
     char16_t valueText[kValueTextSize] = {};
     HRESULT result = S_OK;
 
@@ -46,54 +43,50 @@ HRESULT TaggedTextComponent::RenderNode(const ComPtr<XmlNode>& node, TextSink* s
                 ownStyle = std::move(value);
         }
     }
-    // The node keeps its own copy of the style: a sink or provider that calls
-    // back into this component replaces bodyStyle while the node still writes.
-    const std::optional<std::u16string> style = ownStyle ? ownStyle : bodyStyle;
+    const std::optional<std::u16string>& style = ownStyle ? ownStyle : call.bodyStyle;
     const char16_t* nodeStyle = style ? style->c_str() : nullptr;
 
     const std::int32_t type = node->nodeType();
     if (type == xmldom::NODE_TEXT || type == xmldom::NODE_CDATA_SECTION) {
         const std::u16string text = node->text();
-        (void)sink->AppendText(text.c_str(), nodeStyle);
+        (void)sink.AppendText(text.c_str(), nodeStyle);
         return S_OK;
     }
 
-    const bool captions = mode == kCaptionMode;
+    const bool captions = call.captions;
     const std::u16string name = node->nodeName();
     if (name == u"body") {
         if (ownStyle) {
             try {
-                bodyStyle = *ownStyle;
+                call.bodyStyle = *ownStyle;
             } catch (const std::bad_alloc&) {
-                bodyStyle.reset();
+                call.bodyStyle.reset();
             }
         }
         return S_OK;
     } else if (name == u"currtime" || name == u"currdate") {
         const bool time = name == u"currtime";
         if (captions) {
-            (void)sink->AppendText(time ? captionCurrentTime : captionCurrentDate, nodeStyle);
+            (void)sink.AppendText(time ? captionCurrentTime : captionCurrentDate, nodeStyle);
         } else {
             result = time ? FormatCurrentTime(valueText) : FormatCurrentDate(valueText);
-            if (result < 0) {
-                reportError(result, nullptr, __FILE__, __LINE__);
-                return result;
-            }
+            if (result < 0)
+                return Report(result);
         }
     } else if (name == u"docname" || name == u"docpath") {
         const bool fileName = name == u"docname";
         if (captions) {
-            (void)sink->AppendText(fileName ? captionDocName : captionDocPath, nodeStyle);
+            (void)sink.AppendText(fileName ? captionDocName : captionDocPath, nodeStyle);
         } else {
-            if (!docPath)
+            if (!call.docPath)
                 return E_FAIL; // not reported: the walk writes the literal fallback
             // Only the backslash separates; a forward slash is part of a name.
-            const std::u16string_view path(docPath);
+            const std::u16string_view path(call.docPath);
             const std::size_t separator = path.rfind(u'\\');
             if (separator != std::u16string_view::npos) {
                 if (fileName) {
                     const std::u16string after(path.substr(separator + 1));
-                    (void)sink->AppendText(after.c_str(), nodeStyle);
+                    (void)sink.AppendText(after.c_str(), nodeStyle);
                 } else {
                     CopyBounded(path.substr(0, separator), valueText);
                 }
@@ -102,32 +95,30 @@ HRESULT TaggedTextComponent::RenderNode(const ComPtr<XmlNode>& node, TextSink* s
     } else if (name == u"lastmodified" || name == u"datecreated") {
         const bool modified = name == u"lastmodified";
         if (captions) {
-            (void)sink->AppendText(modified ? captionLastModified : captionCreationDate, nodeStyle);
+            (void)sink.AppendText(modified ? captionLastModified : captionCreationDate, nodeStyle);
         } else {
             // Failures leave valueText empty and are not the node's failure.
-            (void)(modified ? FormatFileModified(docPath, valueText)
-                            : FormatFileCreated(docPath, valueText));
+            (void)(modified ? FormatFileModified(call.docPath, valueText)
+                            : FormatFileCreated(call.docPath, valueText));
         }
     } else if (name == u"p") {
-        (void)sink->AppendParagraph(nodeStyle);
+        (void)sink.AppendParagraph(nodeStyle);
     } else if (name == u"intstgxml") {
-        result = RenderDataLookup(node, nodeStyle, sink);
-        if (result < 0) {
-            reportError(result, nullptr, __FILE__, __LINE__);
-            return result;
-        }
+        result = RenderDataLookup(call, node, nodeStyle);
+        if (result < 0)
+            return Report(result);
     } else {
         // Any other node is written as its own mark-up.
         std::u16string xml;
         result = node->getXml(xml);
-        if (result < 0) {
-            reportError(result, nullptr, __FILE__, __LINE__);
-            return result;
-        }
-        (void)sink->AppendText(xml.c_str(), nodeStyle);
+        if (result < 0)
+            return Report(result);
+        (void)sink.AppendText(xml.c_str(), nodeStyle);
     }
 
     if (valueText[0] != u'\0')
-        (void)sink->AppendText(valueText, nodeStyle);
+        (void)sink.AppendText(valueText, nodeStyle);
     return result;
 }
+
+} // namespace tessmark

@@ -1,11 +1,15 @@
 // The tagged-text component: construction, destruction and the entry side of
-// its ITaggedText operations.
+// its ITaggedText operations, where each operation checks its arguments once.
 #include "Tessmark.h"
 
 #include "diagnostics/ErrorLog.h"
 #include "platform/ComRuntime.h"
 #include "platform/ModuleImage.h"
 #include "xmldom/CallGuard.h"
+
+namespace tessmark {
+
+using diagnostics::Report;
 
 TaggedTextComponent::TaggedTextComponent()
     : attrStream(u"stream"), attrSelect(u"select"), attrAlt(u"alt"), attrStyle(u"style") {
@@ -23,7 +27,6 @@ TaggedTextComponent::TaggedTextComponent()
 TaggedTextComponent::~TaggedTextComponent() {
     TheInstanceRegistry().Remove(this);
     markupDoc.reset();
-    bodyStyle.reset();
     // The attribute names and sourceCache go with the members, cache last.
 }
 
@@ -42,28 +45,20 @@ HRESULT TaggedTextComponent::ClearSourceCache() {
 }
 
 HRESULT TaggedTextComponent::ValidateMarkup(const char16_t* text, std::int32_t* result) {
-    if (!text || !result) {
-        reportError(E_INVALIDARG, nullptr, __FILE__, __LINE__);
-        return E_INVALIDARG;
-    }
-    const HRESULT hr = CallGuarded([&] { return CheckMarkup(text); });
+    if (!text || !result)
+        return Report(E_INVALIDARG);
+    const HRESULT hr = xmldom::CallGuarded([&] { return CheckMarkup(text); });
     *result = 0;
     return hr;
 }
 
 HRESULT TaggedTextComponent::ResolveTaggedText(const char16_t* docPathArg, const char16_t* markup,
-                                               std::int32_t modeArg, TextSink* sink) {
+                                               std::int32_t mode, TextSink* sink) {
     if (docPathArg)
         docPath = docPathArg;
-    mode = modeArg;
-    if (!markup) {
-        mode = 0;
+    if (!markup)
         return S_FALSE;
-    }
-    bodyStyle.reset();
-    const HRESULT hr = CallGuarded([&] { return ResolveMarkup(markup, sink); });
-    mode = 0;
-    return hr;
+    return xmldom::CallGuarded([&] { return ResolveMarkup(markup, sink, mode == kCaptionMode); });
 }
 
 HRESULT TaggedTextComponent::SetSourceDataProvider(SourceDataProvider* providerArg) {
@@ -72,3 +67,5 @@ HRESULT TaggedTextComponent::SetSourceDataProvider(SourceDataProvider* providerA
     provider = providerArg;
     return S_OK;
 }
+
+} // namespace tessmark

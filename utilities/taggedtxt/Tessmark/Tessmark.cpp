@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+namespace tessmark {
 namespace {
 
 // Constant-initialised: the registry is empty and usable before any static
@@ -93,6 +94,10 @@ void InstanceRegistry::FreeStorage() noexcept {
     count = 0;
 }
 
+} // namespace tessmark
+
+using tessmark::TaggedTextComponent;
+
 extern "C" TESSMARK_EXPORT HRESULT ClassFactoryFunc(std::uintptr_t hostArg, const GUID* riid,
                                                     void** ppv) {
     if (hostArg == 0)
@@ -112,7 +117,7 @@ extern "C" TESSMARK_EXPORT HRESULT ClassFactoryFunc(std::uintptr_t hostArg, cons
         return E_OUTOFMEMORY;
     }
     (void)component->Initialize(); // its result does not stop creation
-    if (!instanceRegistry.Add(component)) {
+    if (!tessmark::TheInstanceRegistry().Add(component)) {
         // Nothing half-made: the component never held a reference.
         delete component;
         return E_OUTOFMEMORY;
@@ -121,8 +126,9 @@ extern "C" TESSMARK_EXPORT HRESULT ClassFactoryFunc(std::uintptr_t hostArg, cons
 }
 
 extern "C" TESSMARK_EXPORT HRESULT ClearXMLSrcDataCacheFunc() {
-    for (std::int32_t i = 0; i < instanceRegistry.count; ++i) {
-        if (TaggedTextComponent* component = instanceRegistry.items[i])
+    const tessmark::InstanceRegistry& registry = tessmark::TheInstanceRegistry();
+    for (std::int32_t i = 0; i < registry.count; ++i) {
+        if (TaggedTextComponent* component = registry.items[i])
             (void)component->ClearSourceCache();
     }
     return S_OK;

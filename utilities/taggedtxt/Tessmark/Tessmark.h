@@ -5,12 +5,15 @@
 
 #include "XMLStgItem.h"
 #include "xmldom/XMLDom.h"
+
 #include <tessmark/ComPtr.h>
 #include <tessmark/ITaggedText.h>
 
 #include <cstdint>
 #include <optional>
 #include <string>
+
+namespace tessmark {
 
 class TaggedTextComponent;
 
@@ -93,9 +96,26 @@ protected:
     virtual ObjectBase& Owner() noexcept = 0;
 };
 
+/// What lives for one resolution only, passed down the walk, the rendering
+/// and the lookup: the host's sink, the mode, the document path the call
+/// resolves against, and the body style set so far. A sink or provider that
+/// calls back into the component starts a resolution of its own, so the
+/// outer one goes on unchanged.
+struct Resolution {
+    TextSink& sink;
+    bool captions;
+    const char16_t* docPath;
+    std::optional<std::u16string> bodyStyle;
+};
+
 /// The tagged-text component the module hands out.
 class TaggedTextComponent final : public ObjectBase, public TaggedTextInterfaceImp {
 public:
+    /// The mode value that renders captions instead of values.
+    static constexpr std::int32_t kCaptionMode = 1;
+    /// Caption buffers hold up to 31 characters and a terminator.
+    static constexpr std::size_t kCaptionSize = 32;
+
     TaggedTextComponent();
     ~TaggedTextComponent() override;
 
@@ -104,28 +124,33 @@ public:
 
     // ITaggedText
     HRESULT ValidateMarkup(const char16_t* text, std::int32_t* result) override;
-    HRESULT ResolveTaggedText(const char16_t* docPathArg, const char16_t* markup,
-                              std::int32_t modeArg, TextSink* sink) override;
+    HRESULT ResolveTaggedText(const char16_t* docPathArg, const char16_t* markup, std::int32_t mode,
+                              TextSink* sink) override;
     HRESULT SetSourceDataProvider(SourceDataProvider* providerArg) override;
 
     /// Empties the source-data cache. Always S_OK.
     HRESULT ClearSourceCache();
 
-    // Mark-up check and resolution.
+    /// The source-data cache and the mark-up document, for the module's tests.
+    const StorageCollection& SourceCache() const noexcept { return sourceCache; }
+    const xmldom::XmlDocument* MarkupDocument() const noexcept { return markupDoc.get(); }
+
+private:
+    ObjectBase& Owner() noexcept override { return *this; }
+
+    // Mark-up check, resolution and walk.
+    HRESULT CreateMarkupDocument(bool setSelection);
     HRESULT CheckMarkup(const char16_t* text);
-    HRESULT ResolveMarkup(const char16_t* markup, TextSink* sink);
-    HRESULT WalkNode(const ComPtr<xmldom::XmlNode>& node, TextSink* sink);
-    HRESULT RenderNode(const ComPtr<xmldom::XmlNode>& node, TextSink* sink);
+    HRESULT ResolveMarkup(const char16_t* markup, TextSink* sink, bool captions);
+    HRESULT WalkNode(Resolution& call, const ComPtr<xmldom::XmlNode>& node);
+    HRESULT RenderNode(Resolution& call, const ComPtr<xmldom::XmlNode>& node);
 
     // Data lookup and source-data fetch.
-    HRESULT RenderDataLookup(const ComPtr<xmldom::XmlNode>& node, const char16_t* style,
-                             TextSink* sink);
-    HRESULT LookupSourceText(const char16_t* stream, const char16_t* select, const char16_t* style,
-                             TextSink* sink);
+    HRESULT RenderDataLookup(Resolution& call, const ComPtr<xmldom::XmlNode>& node,
+                             const char16_t* style);
+    HRESULT LookupSourceText(Resolution& call, const char16_t* stream, const char16_t* select,
+                             const char16_t* style);
     HRESULT FetchSourceData(const char16_t* path, const char16_t* key);
-
-    /// Caption buffers hold up to 31 characters and a terminator.
-    static constexpr std::size_t kCaptionSize = 32;
 
     SourceDataProvider* provider = nullptr;
     StorageCollection sourceCache;
@@ -134,21 +159,16 @@ public:
     std::u16string attrSelect;
     std::u16string attrAlt;
     std::u16string attrStyle;
-    std::optional<std::u16string> bodyStyle;
+    /// Borrowed from the host and kept for later calls that pass a null path.
     const char16_t* docPath = nullptr;
-    std::int32_t mode = 0;
     char16_t captionDocName[kCaptionSize] = {};
     char16_t captionDocPath[kCaptionSize] = {};
     char16_t captionLastModified[kCaptionSize] = {};
     char16_t captionCreationDate[kCaptionSize] = {};
     char16_t captionCurrentTime[kCaptionSize] = {};
     char16_t captionCurrentDate[kCaptionSize] = {};
-
-private:
-    ObjectBase& Owner() noexcept override { return *this; }
-    /// Creates markupDoc; with `setSelection`, also its XPath selection.
-    HRESULT CreateMarkupDocument(bool setSelection);
-    void RenderCaptionOfSelect(const char16_t* select, const char16_t* style, TextSink* sink);
 };
+
+} // namespace tessmark
 
 #endif // TESSMARK_TESSMARK_H

@@ -9,6 +9,10 @@
 #include <new>
 #include <string_view>
 
+namespace tessmark {
+
+using diagnostics::Report;
+
 namespace {
 
 constexpr std::uint32_t kSlotStep = 10;
@@ -23,10 +27,8 @@ bool SameText(const char16_t* a, const char16_t* b) noexcept {
 // ---- StorageItem ----------------------------------------------------------
 
 HRESULT SetXPathSelection(const ComPtr<xmldom::XmlDocument>& document) {
-    if (!document) {
-        reportError(E_INVALIDARG, nullptr, __FILE__, __LINE__);
-        return E_INVALIDARG;
-    }
+    if (!document)
+        return Report(E_INVALIDARG);
     // Raises when the property cannot be set; nothing here catches it.
     document->setProperty(u"SelectionLanguage", u"XPath");
     return S_OK;
@@ -43,10 +45,8 @@ HRESULT StorageItem::Load(const char16_t* path, const char16_t* key, std::uint32
     if (text)
         converted = platform::Utf8ToUtf16(text);
     (void)platform::InitializeApartment();
-    if (!path || !key || !text || length == 0) {
-        reportError(E_INVALIDARG, nullptr, __FILE__, __LINE__);
-        return E_INVALIDARG;
-    }
+    if (!path || !key || !text || length == 0)
+        return Report(E_INVALIDARG);
     // Both copies are made before either is kept, so a failed copy leaves no
     // partial item behind.
     std::u16string pathCopy(path);
@@ -57,20 +57,14 @@ HRESULT StorageItem::Load(const char16_t* path, const char16_t* key, std::uint32
 
     ComPtr<xmldom::XmlDocument> document;
     HRESULT hr = xmldom::CreateXmlDocument(document);
-    if (hr < 0) {
-        reportError(hr, nullptr, __FILE__, __LINE__);
-        return hr;
-    }
+    if (hr < 0)
+        return Report(hr);
     sourceDoc = std::move(document);
     hr = SetXPathSelection(sourceDoc);
-    if (hr < 0) {
-        reportError(hr, nullptr, __FILE__, __LINE__);
-        return hr;
-    }
-    if (!sourceDoc->loadXML(converted->c_str())) {
-        reportError(E_FAIL, nullptr, __FILE__, __LINE__);
-        return E_FAIL;
-    }
+    if (hr < 0)
+        return Report(hr);
+    if (!sourceDoc->loadXML(converted->c_str()))
+        return Report(E_FAIL);
     rootElement = sourceDoc->documentElement();
     return hr;
 }
@@ -105,7 +99,7 @@ StorageCollection::~StorageCollection() {
 int StorageCollection::FindItem(std::uint32_t start, const char16_t* path, const char16_t* key,
                                 std::uint32_t* indexOut) const {
     if (!path || !indexOut) {
-        reportError(E_INVALIDARG, nullptr, __FILE__, __LINE__);
+        Report(E_INVALIDARG);
         return 0;
     }
     *indexOut = 0xFFFFFFFFu;
@@ -137,10 +131,8 @@ bool StorageCollection::MakeRoom() noexcept {
 
 HRESULT StorageCollection::AddItem(const char16_t* path, const char16_t* key, const char* text,
                                    std::uint32_t length) {
-    if (!path || !key || !text || length == 0) {
-        reportError(E_INVALIDARG, nullptr, __FILE__, __LINE__);
-        return E_INVALIDARG;
-    }
+    if (!path || !key || !text || length == 0)
+        return Report(E_INVALIDARG);
     if (!MakeRoom())
         return E_OUTOFMEMORY;
     std::unique_ptr<StorageItem> item(new (std::nothrow) StorageItem());
@@ -162,23 +154,17 @@ HRESULT StorageCollection::AddItem(const char16_t* path, const char16_t* key, co
 }
 
 HRESULT StorageCollection::RemoveItemAt(std::uint32_t index) {
-    if (index >= Count()) {
-        reportError(E_UNEXPECTED, nullptr, __FILE__, __LINE__);
-        return E_UNEXPECTED;
-    }
+    if (index >= Count())
+        return Report(E_UNEXPECTED);
     items.erase(items.begin() + index);
     return S_OK;
 }
 
 HRESULT StorageCollection::GetItemAt(std::uint32_t index, StorageItem** itemOut) const {
-    if (!itemOut || index >= Count()) {
-        reportError(E_INVALIDARG, nullptr, __FILE__, __LINE__);
-        return E_INVALIDARG;
-    }
-    if (!items[index]) {
-        reportError(E_FAIL, nullptr, __FILE__, __LINE__);
-        return E_FAIL;
-    }
+    if (!itemOut || index >= Count())
+        return Report(E_INVALIDARG);
+    if (!items[index])
+        return Report(E_FAIL);
     *itemOut = items[index].get();
     return S_OK;
 }
@@ -186,20 +172,16 @@ HRESULT StorageCollection::GetItemAt(std::uint32_t index, StorageItem** itemOut)
 HRESULT StorageCollection::FindAndGetItem(std::uint32_t start, const char16_t* path,
                                           const char16_t* key, StorageItem** itemOut,
                                           std::uint32_t* indexOut) const {
-    if (!path || !key || !itemOut || !indexOut) {
-        reportError(E_INVALIDARG, nullptr, __FILE__, __LINE__);
-        return E_INVALIDARG;
-    }
+    if (!path || !key || !itemOut || !indexOut)
+        return Report(E_INVALIDARG);
     *indexOut = 0xFFFFFFFFu;
     *itemOut = nullptr;
     std::uint32_t found = 0;
     if (!FindItem(start, path, key, &found))
         return E_FAIL;
     const HRESULT hr = GetItemAt(found, itemOut);
-    if (hr < 0) {
-        reportError(hr, nullptr, __FILE__, __LINE__);
-        return hr;
-    }
+    if (hr < 0)
+        return Report(hr);
     *indexOut = found;
     return S_OK;
 }
@@ -208,3 +190,5 @@ HRESULT StorageCollection::Clear() {
     items.clear(); // the storage and capacity stay
     return S_OK;
 }
+
+} // namespace tessmark

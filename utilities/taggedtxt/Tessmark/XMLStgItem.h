@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace tessmark {
+
 /// Sets a document's selection language to XPath. E_INVALIDARG for a null
 /// document; a failure of the property itself raises.
 HRESULT SetXPathSelection(const ComPtr<xmldom::XmlDocument>& document);
@@ -82,5 +84,7 @@ private:
     std::vector<std::unique_ptr<StorageItem>> items; // in order of addition
     std::uint32_t capacity = 0;
 };
+
+} // namespace tessmark
 
 #endif // TESSMARK_XMLSTGITEM_H

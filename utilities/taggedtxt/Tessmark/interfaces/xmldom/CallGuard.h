@@ -1,12 +1,15 @@
-// The boundary between the module's inner code, which may raise, and the
-// binary interface, which only carries result codes.
-#ifndef TESSMARK_CALLGUARD_H
-#define TESSMARK_CALLGUARD_H
+// The boundary between code that may raise (the DOM adapter's raising
+// operations and everything that calls them) and code that only carries
+// result codes (the binary interface, the adapter's code-returning reads).
+#ifndef TESSMARK_XMLDOM_CALLGUARD_H
+#define TESSMARK_XMLDOM_CALLGUARD_H
 
 #include <tessmark/ComError.h>
 #include <tessmark/TessmarkTypes.h>
 
 #include <new>
+
+namespace xmldom {
 
 /// Runs `work` and returns its result; a raised ComError ends the call with
 /// the code it carries, an allocation failure with E_OUTOFMEMORY, anything
@@ -23,4 +26,6 @@ template <typename Work> HRESULT CallGuarded(Work&& work) noexcept {
     }
 }
 
-#endif // TESSMARK_CALLGUARD_H
+} // namespace xmldom
+
+#endif // TESSMARK_XMLDOM_CALLGUARD_H
