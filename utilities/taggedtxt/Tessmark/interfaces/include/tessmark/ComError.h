@@ -3,14 +3,16 @@
 // a wrapped string raises it, and the interface methods catch it at the
 // boundary and return the code, so it never crosses the binary interface.
 // In a host, ComPtr raises it (E_POINTER) for a call through an empty holder.
-#ifndef TESSMARK_INTERFACES_COMERROR_H
-#define TESSMARK_INTERFACES_COMERROR_H
+#ifndef TESSMARK_COMERROR_H
+#define TESSMARK_COMERROR_H
 
 #include "TessmarkTypes.h"
 
 #include <exception>
 #include <string>
 #include <utility>
+
+namespace tessmark {
 
 class ComError : public std::exception {
 public:
@@ -35,4 +37,9 @@ inline HRESULT ThrowIfFailed(HRESULT hr) {
     return hr;
 }
 
-#endif // TESSMARK_INTERFACES_COMERROR_H
+} // namespace tessmark
+
+using tessmark::ComError;
+using tessmark::ThrowIfFailed;
+
+#endif // TESSMARK_COMERROR_H

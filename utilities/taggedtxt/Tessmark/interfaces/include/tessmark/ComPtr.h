@@ -1,13 +1,15 @@
 // The one holder of counted references: takes a reference when it takes an
 // object, drops it when it lets go. Works with any type that has AddRef and
 // Release (the module's DOM objects and the COM-style interfaces alike).
-#ifndef TESSMARK_INTERFACES_COMPTR_H
-#define TESSMARK_INTERFACES_COMPTR_H
+#ifndef TESSMARK_COMPTR_H
+#define TESSMARK_COMPTR_H
 
 #include "ComError.h"
 
 #include <cstddef>
 #include <utility>
+
+namespace tessmark {
 
 template <typename T> class ComPtr {
 public:
@@ -87,4 +89,8 @@ private:
     T* ptr_ = nullptr;
 };
 
-#endif // TESSMARK_INTERFACES_COMPTR_H
+} // namespace tessmark
+
+using tessmark::ComPtr;
+
+#endif // TESSMARK_COMPTR_H

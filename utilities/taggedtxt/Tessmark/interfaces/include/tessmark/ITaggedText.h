@@ -4,12 +4,14 @@
 // A host loads Tessmark.so with dlopen, looks up ClassFactoryFunc, and asks it
 // for an ITaggedText. Everything crossing this boundary is UTF-16 text
 // (terminated char16_t strings) and HRESULT codes; no C++ exception crosses it.
-#ifndef TESSMARK_INTERFACES_ITAGGEDTEXT_H
-#define TESSMARK_INTERFACES_ITAGGEDTEXT_H
+#ifndef TESSMARK_ITAGGEDTEXT_H
+#define TESSMARK_ITAGGEDTEXT_H
 
 #include "TessmarkTypes.h"
 
 #include <cstdint>
+
+namespace tessmark {
 
 /// Receives the output of a resolution: styled text runs and paragraph breaks.
 /// Implemented by the host; borrowed by the component for one call.
@@ -70,6 +72,13 @@ protected:
     ~ITaggedText() = default;
 };
 
+} // namespace tessmark
+
+using tessmark::IID_ITaggedText;
+using tessmark::ITaggedText;
+using tessmark::SourceDataProvider;
+using tessmark::TextSink;
+
 #if defined(__GNUC__)
 #define TESSMARK_EXPORT __attribute__((visibility("default")))
 #else
@@ -79,13 +88,14 @@ protected:
 extern "C" {
 /// Creates a component and stores its ITaggedText in `*ppv` (one reference,
 /// the caller's). `hostArg` must be non-zero; `riid` must be IID_ITaggedText.
-TESSMARK_EXPORT HRESULT ClassFactoryFunc(std::uintptr_t hostArg, const GUID* riid, void** ppv);
+TESSMARK_EXPORT tessmark::HRESULT ClassFactoryFunc(std::uintptr_t hostArg,
+                                                   const tessmark::GUID* riid, void** ppv);
 /// Empties the source-data cache of every live component. Always S_OK.
-TESSMARK_EXPORT HRESULT ClearXMLSrcDataCacheFunc();
+TESSMARK_EXPORT tessmark::HRESULT ClearXMLSrcDataCacheFunc();
 }
 
 /// Pointer types for dlsym.
-using ClassFactoryFuncPtr = HRESULT (*)(std::uintptr_t, const GUID*, void**);
-using ClearXMLSrcDataCacheFuncPtr = HRESULT (*)();
+using ClassFactoryFuncPtr = tessmark::HRESULT (*)(std::uintptr_t, const tessmark::GUID*, void**);
+using ClearXMLSrcDataCacheFuncPtr = tessmark::HRESULT (*)();
 
-#endif // TESSMARK_INTERFACES_ITAGGEDTEXT_H
+#endif // TESSMARK_ITAGGEDTEXT_H

@@ -1,44 +1,25 @@
 // Basic types of the Tessmark binary interface: result codes, interface
 // identifiers and the IUnknown base every interface starts with.
 //
-// This header is self-contained and valid C++17, so that a host can include it
-// without the rest of the module's sources.
-#ifndef TESSMARK_INTERFACES_TESSMARKTYPES_H
-#define TESSMARK_INTERFACES_TESSMARKTYPES_H
+// They live in namespace tessmark and are also declared at global scope under
+// COM's own names (HRESULT, GUID, IUnknown, S_OK, ...), so host code reads as
+// COM code does. A host that includes another library's COM declarations
+// first (the Windows SDK's, Wine's or mingw-w64's headers, which guard theirs
+// with _HRESULT_DEFINED, GUID_DEFINED, __IUnknown_INTERFACE_DEFINED__ and
+// define the codes as macros) keeps that library's global names and reaches
+// Tessmark's through tessmark::.
+//
+// This header is self-contained and valid C++17.
+#ifndef TESSMARK_TESSMARKTYPES_H
+#define TESSMARK_TESSMARKTYPES_H
 
 #include <cstdint>
 #include <cstring>
 
+namespace tessmark {
+
 /// A 32-bit result code: non-negative is success, negative is failure.
 using HRESULT = std::int32_t;
-
-/// Success: the operation did its work.
-inline constexpr HRESULT S_OK = 0;
-/// Success with nothing produced (not tagged text, nothing found, null mark-up).
-inline constexpr HRESULT S_FALSE = 1;
-/// Unspecified failure.
-inline constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
-/// The requested interface is not served.
-inline constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002u);
-/// A null pointer was used where an object was needed.
-inline constexpr HRESULT E_POINTER = static_cast<HRESULT>(0x80004003u);
-/// The operation is not implemented.
-inline constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80004001u);
-/// Catastrophic or unexpected failure.
-inline constexpr HRESULT E_UNEXPECTED = static_cast<HRESULT>(0x8000FFFFu);
-/// Memory could not be obtained.
-inline constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
-/// An argument was null or out of range.
-inline constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
-
-/// True for a success code (S_OK, S_FALSE, ...).
-inline constexpr bool Succeeded(HRESULT hr) noexcept {
-    return hr >= 0;
-}
-/// True for a failure code.
-inline constexpr bool Failed(HRESULT hr) noexcept {
-    return hr < 0;
-}
 
 /// A 16-byte interface or class identifier; identifiers compare as raw bytes.
 struct GUID {
@@ -80,4 +61,83 @@ protected:
     ~IUnknown() = default;
 };
 
-#endif // TESSMARK_INTERFACES_TESSMARKTYPES_H
+/// The result codes the module returns, by value (COM's names are below).
+namespace codes {
+inline constexpr HRESULT kOk = 0;
+inline constexpr HRESULT kFalse = 1;
+inline constexpr HRESULT kNotImplemented = static_cast<HRESULT>(0x80004001u);
+inline constexpr HRESULT kNoInterface = static_cast<HRESULT>(0x80004002u);
+inline constexpr HRESULT kPointer = static_cast<HRESULT>(0x80004003u);
+inline constexpr HRESULT kFail = static_cast<HRESULT>(0x80004005u);
+inline constexpr HRESULT kUnexpected = static_cast<HRESULT>(0x8000FFFFu);
+inline constexpr HRESULT kOutOfMemory = static_cast<HRESULT>(0x8007000Eu);
+inline constexpr HRESULT kInvalidArg = static_cast<HRESULT>(0x80070057u);
+} // namespace codes
+
+/// True for a success code (S_OK, S_FALSE, ...).
+inline constexpr bool Succeeded(HRESULT hr) noexcept {
+    return hr >= 0;
+}
+/// True for a failure code.
+inline constexpr bool Failed(HRESULT hr) noexcept {
+    return hr < 0;
+}
+
+} // namespace tessmark
+
+#ifndef _HRESULT_DEFINED
+using HRESULT = tessmark::HRESULT;
+#endif
+#ifndef GUID_DEFINED
+using GUID = tessmark::GUID;
+#endif
+#ifndef __IUnknown_INTERFACE_DEFINED__
+using IUnknown = tessmark::IUnknown;
+using tessmark::IID_IUnknown;
+#endif
+#ifndef IsEqualGUID
+using tessmark::IsEqualGUID;
+#endif
+using tessmark::Failed;
+using tessmark::Succeeded;
+
+// COM's names for the codes; another library's macros of the same names, when
+// included first, have the same values.
+#ifndef S_OK
+/// Success: the operation did its work.
+inline constexpr tessmark::HRESULT S_OK = tessmark::codes::kOk;
+#endif
+#ifndef S_FALSE
+/// Success with nothing produced (not tagged text, nothing found, null mark-up).
+inline constexpr tessmark::HRESULT S_FALSE = tessmark::codes::kFalse;
+#endif
+#ifndef E_NOTIMPL
+/// The operation is not implemented.
+inline constexpr tessmark::HRESULT E_NOTIMPL = tessmark::codes::kNotImplemented;
+#endif
+#ifndef E_NOINTERFACE
+/// The requested interface is not served.
+inline constexpr tessmark::HRESULT E_NOINTERFACE = tessmark::codes::kNoInterface;
+#endif
+#ifndef E_POINTER
+/// A null pointer was used where an object was needed.
+inline constexpr tessmark::HRESULT E_POINTER = tessmark::codes::kPointer;
+#endif
+#ifndef E_FAIL
+/// Unspecified failure.
+inline constexpr tessmark::HRESULT E_FAIL = tessmark::codes::kFail;
+#endif
+#ifndef E_UNEXPECTED
+/// Catastrophic or unexpected failure.
+inline constexpr tessmark::HRESULT E_UNEXPECTED = tessmark::codes::kUnexpected;
+#endif
+#ifndef E_OUTOFMEMORY
+/// Memory could not be obtained.
+inline constexpr tessmark::HRESULT E_OUTOFMEMORY = tessmark::codes::kOutOfMemory;
+#endif
+#ifndef E_INVALIDARG
+/// An argument was null or out of range.
+inline constexpr tessmark::HRESULT E_INVALIDARG = tessmark::codes::kInvalidArg;
+#endif
+
+#endif // TESSMARK_TESSMARKTYPES_H
