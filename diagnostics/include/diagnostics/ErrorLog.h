@@ -4,7 +4,10 @@
 
 #include <tessmark/TessmarkTypes.h>
 
+#include <version>
+#ifdef __cpp_lib_source_location
 #include <source_location>
+#endif
 
 namespace diagnostics {
 
@@ -15,11 +18,21 @@ void reportError(HRESULT hr, const char* extraText, const char* sourceFile, int 
 
 /// Reports `hr` from the calling site, whose file and line the log names, and
 /// hands the code back, so that a report site reads `return Report(hr);`.
+#ifdef __cpp_lib_source_location
 inline HRESULT Report(HRESULT hr,
                       std::source_location site = std::source_location::current()) noexcept {
     reportError(hr, nullptr, site.file_name(), static_cast<int>(site.line()));
     return hr;
 }
+#else
+// Clang 14 with libstdc++ lacks std::source_location; the builtins it is
+// made of give the same file and line.
+inline HRESULT Report(HRESULT hr, const char* file = __builtin_FILE(),
+                      int line = __builtin_LINE()) noexcept {
+    reportError(hr, nullptr, file, line);
+    return hr;
+}
+#endif
 
 } // namespace diagnostics
 
