@@ -21,7 +21,10 @@ TaggedTextComponent* ComponentOf(const ComPtr<ITaggedText>& text) {
 
 std::vector<TaggedTextComponent*> Entries() {
     const InstanceRegistry& registry = TheInstanceRegistry();
-    return {registry.items, registry.items + registry.count};
+    std::vector<TaggedTextComponent*> live;
+    std::copy_if(registry.items, registry.items + registry.count, std::back_inserter(live),
+                 [](TaggedTextComponent* component) { return component != nullptr; });
+    return live;
 }
 
 TEST(InstanceRegistryTest, GrowthStepsFollowTheCountBeforeTheAppend) {

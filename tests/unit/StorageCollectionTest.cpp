@@ -134,7 +134,7 @@ TEST(StorageCollectionTest, SearchIsExactAndNullKeyMatchesNothing) {
     EXPECT_EQ(cache.FindAndGetItem(0, kPath, u"Key", nullptr, &index), E_INVALIDARG);
 }
 
-TEST(StorageCollectionTest, GrowsByTenSlotsAndKeepsStorageOnClear) {
+TEST(StorageCollectionTest, GrowsGeometricallyFromTenSlotsAndKeepsStorageOnClear) {
     StorageCollection cache;
     EXPECT_EQ(cache.Capacity(), 0u);
     EXPECT_EQ(cache.Clear(), S_OK) << "clearing a collection that never held an item";
@@ -143,14 +143,14 @@ TEST(StorageCollectionTest, GrowsByTenSlotsAndKeepsStorageOnClear) {
     AddNumbered(cache, u"k", 10, 11);
     EXPECT_EQ(cache.Capacity(), 20u);
     AddNumbered(cache, u"k", 11, 21);
-    EXPECT_EQ(cache.Capacity(), 30u);
+    EXPECT_EQ(cache.Capacity(), 40u) << "doubled, so a million records cost no quadratic copying";
     EXPECT_EQ(cache.Count(), 21u);
 
     EXPECT_EQ(cache.Clear(), S_OK);
     EXPECT_EQ(cache.Count(), 0u);
-    EXPECT_EQ(cache.Capacity(), 30u);
-    AddNumbered(cache, u"k", 0, 30);
-    EXPECT_EQ(cache.Capacity(), 30u) << "the next items reuse the storage";
+    EXPECT_EQ(cache.Capacity(), 40u);
+    AddNumbered(cache, u"k", 0, 40);
+    EXPECT_EQ(cache.Capacity(), 40u) << "the next items reuse the storage";
 }
 
 TEST(StorageCollectionTest, RemovalKeepsOrderAndBoundsAreChecked) {

@@ -27,35 +27,35 @@ std::optional<std::u16string> ReadAttribute(xmldom::XmlNamedNodeMap& attributes,
     return value;
 }
 
-void Write(TextSink& sink, std::u16string_view run, const char16_t* style) {
+void Write(Resolution& call, std::u16string_view run, const char16_t* style) {
     const std::u16string text(run);
-    (void)sink.AppendText(text.c_str(), style);
+    (void)call.AppendText(text.c_str(), style);
 }
 
 // Caption mode: the last step of the path, or for an attribute step the
 // element before it, a backslash and the attribute's name.
-void RenderCaptionOfSelect(TextSink& sink, const char16_t* select, const char16_t* style) {
+void RenderCaptionOfSelect(Resolution& call, const char16_t* select, const char16_t* style) {
     const std::u16string_view s(select);
     const std::size_t cut = s.rfind(u'/');
     if (cut == std::u16string_view::npos) {
-        Write(sink, s, style);
+        Write(call, s, style);
         return;
     }
     const std::u16string_view last = s.substr(cut + 1);
     if (last.empty() || last.front() != u'@') {
-        Write(sink, last, style);
+        Write(call, last, style);
         return;
     }
     const std::u16string_view attribute = last.substr(1);
     const std::u16string_view before = s.substr(0, cut);
     const std::size_t previous = before.rfind(u'/');
     if (previous == std::u16string_view::npos) {
-        Write(sink, attribute, style);
+        Write(call, attribute, style);
         return;
     }
-    Write(sink, before.substr(previous + 1), style);
-    Write(sink, u"\\", style);
-    Write(sink, attribute, style);
+    Write(call, before.substr(previous + 1), style);
+    Write(call, u"\\", style);
+    Write(call, attribute, style);
 }
 
 } // namespace
@@ -69,7 +69,7 @@ HRESULT TaggedTextComponent::RenderDataLookup(Resolution& call, const ComPtr<Xml
     const std::optional<std::u16string> select = ReadAttribute(*attributes, attrSelect);
     if (call.captions) {
         if (select)
-            RenderCaptionOfSelect(call.sink, select->c_str(), style);
+            RenderCaptionOfSelect(call, select->c_str(), style);
         return S_OK; // an element without a select attribute has no caption
     }
     const std::optional<std::u16string> alt = ReadAttribute(*attributes, attrAlt);
@@ -79,7 +79,7 @@ HRESULT TaggedTextComponent::RenderDataLookup(Resolution& call, const ComPtr<Xml
     if (r == S_OK)
         return r;
     if (alt)
-        (void)call.sink.AppendText(alt->empty() ? u" " : alt->c_str(), style);
+        (void)call.AppendText(alt->empty() ? u" " : alt->c_str(), style);
     if (r < 0)
         Report(r);
     return r;
@@ -89,6 +89,7 @@ HRESULT TaggedTextComponent::LookupSourceText(Resolution& call, const char16_t* 
                                               const char16_t* select, const char16_t* style) {
     if (!select)
         return Report(E_INVALIDARG);
+    ApplyPendingClear();
     std::uint32_t start = 0;
     bool mayFetch = true;
     bool found = false;
@@ -145,7 +146,7 @@ HRESULT TaggedTextComponent::LookupSourceText(Resolution& call, const char16_t* 
             result = Report(hr);
             break;
         }
-        for (std::int32_t i = 0; i < length && result >= 0; ++i) {
+        for (std::int32_t i = 0; i < length && result >= 0 && !call.overLimit; ++i) {
             std::u16string text;
             hr = list->item(i, node);
             if (hr >= 0 && node)
@@ -154,7 +155,7 @@ HRESULT TaggedTextComponent::LookupSourceText(Resolution& call, const char16_t* 
                 result = Report(hr);
             } else if (node) {
                 found = true;
-                (void)call.sink.AppendText(text.c_str(), style);
+                (void)call.AppendText(text.c_str(), style);
             }
         }
         if (result < 0)

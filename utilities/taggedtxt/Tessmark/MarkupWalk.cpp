@@ -3,10 +3,33 @@
 
 #include "diagnostics/ErrorLog.h"
 
+#include <string>
+
 namespace tessmark {
 
 using diagnostics::Report;
 using xmldom::XmlNode;
+
+bool Resolution::Spend(std::size_t units) noexcept {
+    if (overLimit || units > kOutputLimit - written) {
+        overLimit = true;
+        return false;
+    }
+    written += units;
+    return true;
+}
+
+HRESULT Resolution::AppendText(const char16_t* text, const char16_t* style) {
+    if (!Spend(text ? std::char_traits<char16_t>::length(text) : 0))
+        return E_OUTOFMEMORY;
+    return sink.AppendText(text, style);
+}
+
+HRESULT Resolution::AppendParagraph(const char16_t* style) {
+    if (!Spend(1))
+        return E_OUTOFMEMORY;
+    return sink.AppendParagraph(style);
+}
 
 HRESULT TaggedTextComponent::CreateMarkupDocument(bool setSelection) {
     ComPtr<xmldom::XmlDocument> document;
@@ -48,7 +71,8 @@ HRESULT TaggedTextComponent::ResolveMarkup(const char16_t* markup, TextSink* sin
     if (!root || !sink)
         return Report(E_FAIL);
     Resolution call{*sink, captions, docPath, std::nullopt};
-    return WalkNode(call, root);
+    const HRESULT hr = WalkNode(call, root);
+    return call.overLimit ? Report(E_OUTOFMEMORY) : hr;
 }
 
 HRESULT TaggedTextComponent::WalkNode(Resolution& call, const ComPtr<XmlNode>& node) {
@@ -57,12 +81,13 @@ HRESULT TaggedTextComponent::WalkNode(Resolution& call, const ComPtr<XmlNode>& n
         // A node that could not be rendered is written as its name.
         const std::u16string name = node->nodeName();
         for (const char16_t* run : {u"<", name.c_str(), u"/>"}) {
-            result = call.sink.AppendText(run, nullptr);
+            result = call.AppendText(run, nullptr);
             if (result < 0)
                 return Report(result);
         }
     }
-    for (ComPtr<XmlNode> child = node->firstChild(); child; child = child->nextSibling())
+    for (ComPtr<XmlNode> child = node->firstChild(); child && !call.overLimit;
+         child = child->nextSibling())
         (void)WalkNode(call, child);
     return result;
 }

@@ -30,7 +30,6 @@ void CopyBounded(std::u16string_view text, char16_t (&out)[kValueTextSize]) {
 } // namespace
 
 HRESULT TaggedTextComponent::RenderNode(Resolution& call, const ComPtr<XmlNode>& node) {
-    TextSink& sink = call.sink;
     char16_t valueText[kValueTextSize] = {};
     HRESULT result = S_OK;
 
@@ -49,7 +48,7 @@ HRESULT TaggedTextComponent::RenderNode(Resolution& call, const ComPtr<XmlNode>&
     const std::int32_t type = node->nodeType();
     if (type == xmldom::NODE_TEXT || type == xmldom::NODE_CDATA_SECTION) {
         const std::u16string text = node->text();
-        (void)sink.AppendText(text.c_str(), nodeStyle);
+        (void)call.AppendText(text.c_str(), nodeStyle);
         return S_OK;
     }
 
@@ -67,7 +66,7 @@ HRESULT TaggedTextComponent::RenderNode(Resolution& call, const ComPtr<XmlNode>&
     } else if (name == u"currtime" || name == u"currdate") {
         const bool time = name == u"currtime";
         if (captions) {
-            (void)sink.AppendText(time ? captionCurrentTime : captionCurrentDate, nodeStyle);
+            (void)call.AppendText(time ? captionCurrentTime : captionCurrentDate, nodeStyle);
         } else {
             result = time ? FormatCurrentTime(valueText) : FormatCurrentDate(valueText);
             if (result < 0)
@@ -76,7 +75,7 @@ HRESULT TaggedTextComponent::RenderNode(Resolution& call, const ComPtr<XmlNode>&
     } else if (name == u"docname" || name == u"docpath") {
         const bool fileName = name == u"docname";
         if (captions) {
-            (void)sink.AppendText(fileName ? captionDocName : captionDocPath, nodeStyle);
+            (void)call.AppendText(fileName ? captionDocName : captionDocPath, nodeStyle);
         } else {
             if (!call.docPath)
                 return E_FAIL; // not reported: the walk writes the literal fallback
@@ -86,7 +85,7 @@ HRESULT TaggedTextComponent::RenderNode(Resolution& call, const ComPtr<XmlNode>&
             if (separator != std::u16string_view::npos) {
                 if (fileName) {
                     const std::u16string after(path.substr(separator + 1));
-                    (void)sink.AppendText(after.c_str(), nodeStyle);
+                    (void)call.AppendText(after.c_str(), nodeStyle);
                 } else {
                     CopyBounded(path.substr(0, separator), valueText);
                 }
@@ -95,14 +94,14 @@ HRESULT TaggedTextComponent::RenderNode(Resolution& call, const ComPtr<XmlNode>&
     } else if (name == u"lastmodified" || name == u"datecreated") {
         const bool modified = name == u"lastmodified";
         if (captions) {
-            (void)sink.AppendText(modified ? captionLastModified : captionCreationDate, nodeStyle);
+            (void)call.AppendText(modified ? captionLastModified : captionCreationDate, nodeStyle);
         } else {
             // Failures leave valueText empty and are not the node's failure.
             (void)(modified ? FormatFileModified(call.docPath, valueText)
                             : FormatFileCreated(call.docPath, valueText));
         }
     } else if (name == u"p") {
-        (void)sink.AppendParagraph(nodeStyle);
+        (void)call.AppendParagraph(nodeStyle);
     } else if (name == u"intstgxml") {
         result = RenderDataLookup(call, node, nodeStyle);
         if (result < 0)
@@ -113,11 +112,11 @@ HRESULT TaggedTextComponent::RenderNode(Resolution& call, const ComPtr<XmlNode>&
         result = node->getXml(xml);
         if (result < 0)
             return Report(result);
-        (void)sink.AppendText(xml.c_str(), nodeStyle);
+        (void)call.AppendText(xml.c_str(), nodeStyle);
     }
 
     if (valueText[0] != u'\0')
-        (void)sink.AppendText(valueText, nodeStyle);
+        (void)call.AppendText(valueText, nodeStyle);
     return result;
 }
 

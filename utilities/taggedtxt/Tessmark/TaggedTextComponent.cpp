@@ -25,7 +25,10 @@ TaggedTextComponent::TaggedTextComponent()
 }
 
 TaggedTextComponent::~TaggedTextComponent() {
-    TheInstanceRegistry().Remove(this);
+    {
+        const std::lock_guard guard(RegistryLock());
+        TheInstanceRegistry().Remove(this);
+    }
     markupDoc.reset();
     // The attribute names and sourceCache go with the members, cache last.
 }
@@ -41,7 +44,19 @@ IUnknown* TaggedTextComponent::FindInterface(const GUID& riid) {
 }
 
 HRESULT TaggedTextComponent::ClearSourceCache() {
+    std::unique_lock running(callLock, std::try_to_lock);
+    if (!running.owns_lock()) {
+        // Another thread is inside a call; its next lookup clears.
+        clearPending.store(true);
+        return S_OK;
+    }
+    clearPending.store(false);
     return sourceCache.Clear();
+}
+
+void TaggedTextComponent::ApplyPendingClear() {
+    if (clearPending.exchange(false))
+        (void)sourceCache.Clear();
 }
 
 HRESULT TaggedTextComponent::ValidateMarkup(const char16_t* text, std::int32_t* result) {
@@ -54,6 +69,7 @@ HRESULT TaggedTextComponent::ValidateMarkup(const char16_t* text, std::int32_t* 
 
 HRESULT TaggedTextComponent::ResolveTaggedText(const char16_t* docPathArg, const char16_t* markup,
                                                std::int32_t mode, TextSink* sink) {
+    const std::lock_guard running(callLock);
     if (docPathArg)
         docPath = docPathArg;
     if (!markup)

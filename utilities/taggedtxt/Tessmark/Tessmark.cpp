@@ -11,20 +11,28 @@ namespace {
 
 // Constant-initialised: the registry is empty and usable before any static
 // constructor of the module has run.
-constinit InstanceRegistry instanceRegistry = {nullptr, 0, 0, 8};
+constinit InstanceRegistry instanceRegistry = {nullptr, 0, 0, 8, 0};
+constinit std::mutex registryLock;
 
 void* (*registryAllocate)(std::size_t) = std::malloc;
 
 // Unload: free the registry's storage. Components still alive are neither
 // released nor destroyed; the host owns them.
 struct RegistryUnload {
-    ~RegistryUnload() { instanceRegistry.FreeStorage(); }
+    ~RegistryUnload() {
+        const std::lock_guard guard(registryLock);
+        instanceRegistry.FreeStorage();
+    }
 } registryUnload;
 
 } // namespace
 
 InstanceRegistry& TheInstanceRegistry() noexcept {
     return instanceRegistry;
+}
+
+std::mutex& RegistryLock() noexcept {
+    return registryLock;
 }
 
 void SetRegistryAllocatorForTesting(void* (*allocate)(std::size_t)) noexcept {
@@ -72,19 +80,38 @@ bool InstanceRegistry::Add(TaggedTextComponent* component) noexcept {
         capacity = newCapacity;
     }
     items[n] = component;
+    component->registrySlot = n;
     count = n + 1;
     return true;
 }
 
 void InstanceRegistry::Remove(TaggedTextComponent* component) noexcept {
-    for (std::int32_t i = 0; i < count; ++i) {
-        if (items[i] != component)
-            continue;
-        std::memmove(items + i, items + i + 1,
-                     sizeof(TaggedTextComponent*) * static_cast<std::size_t>(count - i - 1));
-        --count;
+    if (!component)
         return;
+    const std::int32_t slot = component->registrySlot;
+    if (slot < 0 || slot >= count || items[slot] != component)
+        return; // not registered, or the storage was freed at unload
+    items[slot] = nullptr;
+    component->registrySlot = -1;
+    ++emptySlots;
+    while (count > 0 && !items[count - 1]) {
+        --count;
+        --emptySlots;
     }
+    if (emptySlots > count / 2)
+        Compact();
+}
+
+void InstanceRegistry::Compact() noexcept {
+    std::int32_t kept = 0;
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (TaggedTextComponent* component = items[i]) {
+            component->registrySlot = kept;
+            items[kept++] = component;
+        }
+    }
+    count = kept;
+    emptySlots = 0;
 }
 
 void InstanceRegistry::FreeStorage() noexcept {
@@ -92,6 +119,7 @@ void InstanceRegistry::FreeStorage() noexcept {
     items = nullptr;
     capacity = 0;
     count = 0;
+    emptySlots = 0;
 }
 
 } // namespace tessmark
@@ -117,15 +145,21 @@ extern "C" TESSMARK_EXPORT HRESULT ClassFactoryFunc(std::uintptr_t hostArg, cons
         return E_OUTOFMEMORY;
     }
     (void)component->Initialize(); // its result does not stop creation
+    std::unique_lock guard(tessmark::RegistryLock());
     if (!tessmark::TheInstanceRegistry().Add(component)) {
+        guard.unlock();
         // Nothing half-made: the component never held a reference.
         delete component;
         return E_OUTOFMEMORY;
     }
+    guard.unlock();
     return component->ObjectBase::QueryInterface(*riid, ppv);
 }
 
 extern "C" TESSMARK_EXPORT HRESULT ClearXMLSrcDataCacheFunc() {
+    // Holding the registry lock keeps every listed component alive: its
+    // destructor leaves the registry first. The clear itself never waits.
+    const std::lock_guard guard(tessmark::RegistryLock());
     const tessmark::InstanceRegistry& registry = tessmark::TheInstanceRegistry();
     for (std::int32_t i = 0; i < registry.count; ++i) {
         if (TaggedTextComponent* component = registry.items[i])

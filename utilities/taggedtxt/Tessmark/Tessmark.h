@@ -9,7 +9,9 @@
 #include <tessmark/ComPtr.h>
 #include <tessmark/ITaggedText.h>
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -19,11 +21,15 @@ class TaggedTextComponent;
 
 /// The module-wide list of live components, non-owning, in creation order.
 /// Constant-initialised, so it is ready before any static constructor runs.
+/// A removed component leaves a null slot, found through the slot number the
+/// component keeps, so removal costs no search; the slots are compacted once
+/// half of them are empty. Callers hold RegistryLock() around every use.
 struct InstanceRegistry {
     TaggedTextComponent** items;
-    std::int32_t count;
+    std::int32_t count; // slots in use, empty ones included
     std::int32_t capacity;
     std::int32_t growBy;
+    std::int32_t emptySlots;
 
     /// Appends a component; false (nothing changed) when storage can't grow.
     bool Add(TaggedTextComponent* component) noexcept;
@@ -31,10 +37,17 @@ struct InstanceRegistry {
     void Remove(TaggedTextComponent* component) noexcept;
     /// Frees the storage (at unload); live components are not touched.
     void FreeStorage() noexcept;
+
+private:
+    void Compact() noexcept;
 };
 
 /// The one registry of the module.
 InstanceRegistry& TheInstanceRegistry() noexcept;
+
+/// The lock of the registry: creation, destruction and the clear export run
+/// on whatever threads the host uses.
+std::mutex& RegistryLock() noexcept;
 
 /// Growth step of the registry's storage for a count `n` before an append.
 std::int32_t RegistryGrowthStep(std::int32_t n) noexcept;
@@ -102,10 +115,25 @@ protected:
 /// calls back into the component starts a resolution of its own, so the
 /// outer one goes on unchanged.
 struct Resolution {
+    /// The most code units one resolution writes (a paragraph counts as one):
+    /// far above any real tagged text, it stops mark-up whose output grows
+    /// with the square of its size, such as deeply nested unknown elements.
+    static constexpr std::size_t kOutputLimit = std::size_t{1} << 24;
+
+    /// Hands a run to the sink unless it would pass the output limit, which
+    /// ends the walk with E_OUTOFMEMORY.
+    HRESULT AppendText(const char16_t* text, const char16_t* style);
+    /// Hands a paragraph break to the sink, within the output limit.
+    HRESULT AppendParagraph(const char16_t* style);
+    /// Counts `units` against the output limit; false once it is passed.
+    bool Spend(std::size_t units) noexcept;
+
     TextSink& sink;
     bool captions;
     const char16_t* docPath;
     std::optional<std::u16string> bodyStyle;
+    std::size_t written = 0;
+    bool overLimit = false;
 };
 
 /// The tagged-text component the module hands out.
@@ -128,8 +156,14 @@ public:
                               TextSink* sink) override;
     HRESULT SetSourceDataProvider(SourceDataProvider* providerArg) override;
 
-    /// Empties the source-data cache. Always S_OK.
+    /// Empties the source-data cache, now when no call of the component is
+    /// running on another thread, else at that call's next lookup, so that
+    /// nothing in use is freed. A clear from a callback of the running call
+    /// itself takes effect at once. Always S_OK.
     HRESULT ClearSourceCache();
+
+    /// The component's slot in the instance registry (kept by the registry).
+    std::int32_t registrySlot = -1;
 
     /// The source-data cache and the mark-up document, for the module's tests.
     const StorageCollection& SourceCache() const noexcept { return sourceCache; }
@@ -151,8 +185,13 @@ private:
     HRESULT LookupSourceText(Resolution& call, const char16_t* stream, const char16_t* select,
                              const char16_t* style);
     HRESULT FetchSourceData(const char16_t* path, const char16_t* key);
+    /// Runs a clear that another thread asked for while a call was running.
+    void ApplyPendingClear();
 
     SourceDataProvider* provider = nullptr;
+    /// Held by the thread running a resolution; the clear export only tries it.
+    std::recursive_mutex callLock;
+    std::atomic<bool> clearPending{false};
     StorageCollection sourceCache;
     ComPtr<xmldom::XmlDocument> markupDoc;
     std::u16string attrStream;

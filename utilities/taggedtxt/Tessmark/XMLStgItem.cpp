@@ -15,7 +15,9 @@ using diagnostics::Report;
 
 namespace {
 
-constexpr std::uint32_t kSlotStep = 10;
+// The first slots; after them the storage doubles, so that filling it costs
+// linear time however many records a stream has.
+constexpr std::uint32_t kFirstSlots = 10;
 
 // Exact, code unit by code unit: the search is case-sensitive.
 bool SameText(const char16_t* a, const char16_t* b) noexcept {
@@ -118,14 +120,15 @@ int StorageCollection::FindItem(std::uint32_t start, const char16_t* path, const
 bool StorageCollection::MakeRoom() noexcept {
     if (Count() < capacity)
         return true;
-    if (capacity > UINT32_MAX - kSlotStep)
+    const std::uint32_t step = capacity < kFirstSlots ? kFirstSlots : capacity;
+    if (capacity > UINT32_MAX - step)
         return false;
     try {
-        items.reserve(std::size_t{capacity} + kSlotStep);
+        items.reserve(std::size_t{capacity} + step);
     } catch (const std::exception&) {
         return false; // the old storage is untouched
     }
-    capacity += kSlotStep;
+    capacity += step;
     return true;
 }
 

@@ -75,7 +75,7 @@ public:
     HRESULT Clear();
 
     std::uint32_t Count() const noexcept { return static_cast<std::uint32_t>(items.size()); }
-    /// Slots allocated: 0 until the first AddItem, then 10 more at a time.
+    /// Slots allocated: 0 until the first AddItem, then 10, doubling after.
     std::uint32_t Capacity() const noexcept { return capacity; }
 
 private:
