@@ -125,14 +125,32 @@ HRESULT TaggedTextComponent::LookupSourceText(Resolution& call, const char16_t* 
         if (select[0] != u'/')
             continue;
 
+        // A cached document never changes: what an expression selected in
+        // it once, it selects again.
+        const std::u16string_view expression(select);
+        if (const std::shared_ptr<const Selection> known = item->FindSelection(expression)) {
+            for (const std::u16string& text : known->texts) {
+                found = true;
+                if (call.AppendText(text.c_str(), style) < 0 && call.overLimit)
+                    break;
+            }
+            continue;
+        }
+        const std::uint64_t generation = sourceCache.Generation();
+        Selection selection;
+
         // The one place that catches raised DOM errors: a document whose
         // selection fails is passed over for the next one.
         try {
-            const std::u16string expression(select);
             if (!root)
                 throw ComError(E_POINTER, "document has no root element");
             list = root->selectNodes(expression);
-        } catch (const ComError&) {
+        } catch (const ComError& error) {
+            // The expression's own failure is remembered; others may pass.
+            if (error.code() == E_FAIL) {
+                selection.failed = true;
+                sourceCache.KeepSelection(*item, expression, std::move(selection));
+            }
             continue;
         } catch (const std::bad_alloc&) {
             continue;
@@ -156,10 +174,14 @@ HRESULT TaggedTextComponent::LookupSourceText(Resolution& call, const char16_t* 
             } else if (node) {
                 found = true;
                 (void)call.AppendText(text.c_str(), style);
+                selection.texts.push_back(std::move(text));
             }
         }
         if (result < 0)
             break;
+        // Kept only when complete, and when no callback destroyed the item.
+        if (!call.overLimit && sourceCache.Generation() == generation)
+            sourceCache.KeepSelection(*item, expression, std::move(selection));
     }
     if (result >= 0 && !found)
         result = S_FALSE;

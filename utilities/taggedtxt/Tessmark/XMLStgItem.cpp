@@ -3,8 +3,8 @@
 
 #include "diagnostics/ErrorLog.h"
 #include "platform/ComRuntime.h"
-#include "platform/TextConversion.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
 #include <string_view>
@@ -42,10 +42,6 @@ StorageItem::~StorageItem() {
 
 HRESULT StorageItem::Load(const char16_t* path, const char16_t* key, std::uint32_t length,
                           const char* text) {
-    // Record texts are UTF-8; an ill-formed sequence becomes U+FFFD.
-    std::optional<std::u16string> converted;
-    if (text)
-        converted = platform::Utf8ToUtf16(text);
     (void)platform::InitializeApartment();
     if (!path || !key || !text || length == 0)
         return Report(E_INVALIDARG);
@@ -65,7 +61,9 @@ HRESULT StorageItem::Load(const char16_t* path, const char16_t* key, std::uint32
     hr = SetXPathSelection(sourceDoc);
     if (hr < 0)
         return Report(hr);
-    if (!sourceDoc->loadXML(converted->c_str()))
+    // Record texts are UTF-8, parsed as they stand; an ill-formed sequence
+    // reads as U+FFFD.
+    if (!sourceDoc->loadXML(std::string_view(text)))
         return Report(E_FAIL);
     rootElement = sourceDoc->documentElement();
     return hr;
@@ -85,7 +83,24 @@ HRESULT StorageItem::GetContents(const char16_t** pathOut, const char16_t** keyO
     return S_OK;
 }
 
+std::shared_ptr<const Selection> StorageItem::FindSelection(std::u16string_view expression) const {
+    const auto found = selections.find(expression);
+    return found == selections.end() ? nullptr : found->second;
+}
+
+std::size_t StorageItem::KeepSelection(std::u16string_view expression, Selection selection) {
+    // Bytes of the texts and the key, and a rough share for the node and the
+    // strings' own blocks.
+    std::size_t bytes = (expression.size() + 1) * sizeof(char16_t) + 96;
+    for (const std::u16string& text : selection.texts)
+        bytes += (text.size() + 1) * sizeof(char16_t) + sizeof(std::u16string);
+    selections.insert_or_assign(std::u16string(expression),
+                                std::make_shared<const Selection>(std::move(selection)));
+    return bytes;
+}
+
 void StorageItem::Reset() {
+    selections.clear();
     sourcePath.reset();
     sourceKey.reset();
     sourceDoc.reset();
@@ -98,6 +113,26 @@ StorageCollection::~StorageCollection() {
     Clear();
 }
 
+std::size_t StorageCollection::StreamHash(std::u16string_view path,
+                                          std::u16string_view key) noexcept {
+    const std::size_t h = std::hash<std::u16string_view>{}(path);
+    return h ^ (std::hash<std::u16string_view>{}(key) + 0x9E3779B97F4A7C15u + (h << 6) + (h >> 2));
+}
+
+void StorageCollection::IndexItem(std::uint32_t index) {
+    const char16_t* itemPath = nullptr;
+    const char16_t* itemKey = nullptr;
+    items[index]->GetContents(&itemPath, &itemKey, nullptr, nullptr);
+    if (itemPath && itemKey)
+        streamIndex[StreamHash(itemPath, itemKey)].push_back(index);
+}
+
+void StorageCollection::RebuildIndex() {
+    streamIndex.clear();
+    for (std::uint32_t i = 0; i < Count(); ++i)
+        IndexItem(i);
+}
+
 int StorageCollection::FindItem(std::uint32_t start, const char16_t* path, const char16_t* key,
                                 std::uint32_t* indexOut) const {
     if (!path || !indexOut) {
@@ -105,12 +140,19 @@ int StorageCollection::FindItem(std::uint32_t start, const char16_t* path, const
         return 0;
     }
     *indexOut = 0xFFFFFFFFu;
-    for (std::uint32_t i = start; i < Count(); ++i) {
+    if (!key)
+        return 0;
+    const auto stream = streamIndex.find(StreamHash(path, key));
+    if (stream == streamIndex.end())
+        return 0;
+    const std::vector<std::uint32_t>& candidates = stream->second;
+    for (auto i = std::lower_bound(candidates.begin(), candidates.end(), start);
+         i != candidates.end(); ++i) {
         const char16_t* itemPath = nullptr;
         const char16_t* itemKey = nullptr;
-        items[i]->GetContents(&itemPath, &itemKey, nullptr, nullptr);
-        if (itemPath && SameText(path, itemPath) && key && itemKey && SameText(key, itemKey)) {
-            *indexOut = i;
+        items[*i]->GetContents(&itemPath, &itemKey, nullptr, nullptr);
+        if (itemPath && SameText(path, itemPath) && itemKey && SameText(key, itemKey)) {
+            *indexOut = *i;
             return 1;
         }
     }
@@ -151,15 +193,39 @@ HRESULT StorageCollection::AddItem(const char16_t* path, const char16_t* key, co
         RemoveItemAt(Count() - 1);
         throw;
     }
-    if (hr < 0)
+    if (hr < 0) {
         RemoveItemAt(Count() - 1);
+        return hr;
+    }
+    try {
+        IndexItem(Count() - 1);
+    } catch (...) {
+        RemoveItemAt(Count() - 1); // an item the search can't find is not kept
+        throw;
+    }
     return hr;
 }
 
 HRESULT StorageCollection::RemoveItemAt(std::uint32_t index) {
     if (index >= Count())
         return Report(E_UNEXPECTED);
+    const bool last = index + 1 == Count();
+    if (last) {
+        // The common case, a record that failed to load: at most its own entry goes.
+        const char16_t* itemPath = nullptr;
+        const char16_t* itemKey = nullptr;
+        items[index]->GetContents(&itemPath, &itemKey, nullptr, nullptr);
+        if (itemPath && itemKey) {
+            const auto stream = streamIndex.find(StreamHash(itemPath, itemKey));
+            if (stream != streamIndex.end() && !stream->second.empty() &&
+                stream->second.back() == index)
+                stream->second.pop_back();
+        }
+    }
     items.erase(items.begin() + index);
+    ++generation;
+    if (!last)
+        RebuildIndex(); // the later items moved down
     return S_OK;
 }
 
@@ -191,7 +257,20 @@ HRESULT StorageCollection::FindAndGetItem(std::uint32_t start, const char16_t* p
 
 HRESULT StorageCollection::Clear() {
     items.clear(); // the storage and capacity stay
+    ++generation;
+    streamIndex.clear();
+    selectionBytes = 0;
     return S_OK;
+}
+
+void StorageCollection::KeepSelection(StorageItem& item, std::u16string_view expression,
+                                      Selection selection) {
+    if (selectionBytes > kSelectionBudget) {
+        for (const std::unique_ptr<StorageItem>& each : items)
+            each->ForgetSelections();
+        selectionBytes = 0;
+    }
+    selectionBytes += item.KeepSelection(expression, std::move(selection));
 }
 
 } // namespace tessmark

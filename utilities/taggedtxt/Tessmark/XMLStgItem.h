@@ -7,10 +7,15 @@
 #include <tessmark/ComPtr.h>
 #include <tessmark/TessmarkTypes.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tessmark {
@@ -19,8 +24,18 @@ namespace tessmark {
 /// document; a failure of the property itself raises.
 HRESULT SetXPathSelection(const ComPtr<xmldom::XmlDocument>& document);
 
+/// What an XPath expression selected in one document: the texts of its nodes
+/// in document order, or a failure of the selection itself (a syntax error,
+/// an undeclared prefix, a result that is not a node-set).
+struct Selection {
+    bool failed = false;
+    std::vector<std::u16string> texts;
+};
+
 /// One source document: the path and key it was delivered under, the document
-/// parsed from its record, and that document's root element.
+/// parsed from its record, and that document's root element. A cached
+/// document never changes, and XPath has no side effects, so the item also
+/// remembers what each expression selected in it.
 class StorageItem {
 public:
     StorageItem() = default;
@@ -37,10 +52,19 @@ public:
     HRESULT GetContents(const char16_t** pathOut, const char16_t** keyOut,
                         ComPtr<xmldom::XmlDocument>* docHolder,
                         ComPtr<xmldom::XmlNode>* rootHolder) const;
-    /// Empties the item: path, key, document, root element.
+    /// Empties the item: path, key, document, root element, remembered selections.
     void Reset();
 
+    /// What `expression` selected here before, or null. Shared, so that it
+    /// outlives a clear made while its texts are being written.
+    std::shared_ptr<const Selection> FindSelection(std::u16string_view expression) const;
+    /// Remembers what `expression` selected; returns the bytes it takes.
+    std::size_t KeepSelection(std::u16string_view expression, Selection selection);
+    /// Forgets every remembered selection.
+    void ForgetSelections() noexcept { selections.clear(); }
+
 private:
+    std::map<std::u16string, std::shared_ptr<const Selection>, std::less<>> selections;
     std::optional<std::u16string> sourcePath;
     std::optional<std::u16string> sourceKey;
     ComPtr<xmldom::XmlDocument> sourceDoc;
@@ -74,15 +98,36 @@ public:
     /// Destroys every item; the slot storage stays. Always S_OK.
     HRESULT Clear();
 
+    /// Remembers what `expression` selected in `item` (an item of this
+    /// collection). Past kSelectionBudget bytes the remembered selections of
+    /// every item are dropped first, so they never hold more than that.
+    void KeepSelection(StorageItem& item, std::u16string_view expression, Selection selection);
+
+    /// Changes whenever items are destroyed, so that a caller holding an
+    /// item across a callback can tell whether it still exists.
+    std::uint64_t Generation() const noexcept { return generation; }
+
+    /// The most bytes the remembered selections of one collection take.
+    static constexpr std::size_t kSelectionBudget = std::size_t{8} << 20;
+
     std::uint32_t Count() const noexcept { return static_cast<std::uint32_t>(items.size()); }
     /// Slots allocated: 0 until the first AddItem, then 10, doubling after.
     std::uint32_t Capacity() const noexcept { return capacity; }
 
 private:
     bool MakeRoom() noexcept;
+    static std::size_t StreamHash(std::u16string_view path, std::u16string_view key) noexcept;
+    void IndexItem(std::uint32_t index);
+    void RebuildIndex();
 
     std::vector<std::unique_ptr<StorageItem>> items; // in order of addition
     std::uint32_t capacity = 0;
+    // The indexes of the items of each (path, key), ascending, under the
+    // hash of the two; FindItem checks the candidates, so collisions only
+    // cost a comparison.
+    std::unordered_map<std::size_t, std::vector<std::uint32_t>> streamIndex;
+    std::size_t selectionBytes = 0;
+    std::uint64_t generation = 0;
 };
 
 } // namespace tessmark

@@ -65,6 +65,43 @@ std::optional<std::string_view> DeclaredPrefix(std::string_view name) {
     return std::nullopt;
 }
 
+// Whether `text` is UTF-8 as the standard defines it: no stray or missing
+// continuation bytes, no overlong forms, no surrogates, nothing past U+10FFFF.
+bool IsWellFormedUtf8(std::string_view text) noexcept {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* const end = p + text.size();
+    while (p < end) {
+        const unsigned char lead = *p;
+        if (lead < 0x80) {
+            ++p;
+            continue;
+        }
+        std::size_t length = 0;
+        unsigned char low = 0x80, high = 0xBF; // the second byte's range
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return false;
+        }
+        if (static_cast<std::size_t>(end - p) < length || p[1] < low || p[1] > high)
+            return false;
+        for (std::size_t i = 2; i < length; ++i) {
+            if (p[i] < 0x80 || p[i] > 0xBF)
+                return false;
+        }
+        p += length;
+    }
+    return true;
+}
+
 } // namespace
 
 HRESULT detail::InjectedFault(const char* operation) noexcept {
@@ -216,15 +253,26 @@ XmlDocument::~XmlDocument() = default;
 bool XmlDocument::loadXML(const char16_t* text) {
     return Raising("loadXML", [&] {
         // Unpaired surrogates arrive as U+FFFD, a character XML allows.
-        std::string utf8 = text ? tessmark::ToUtf8(text) : std::string();
-        detail::ParseResult result = detail::ParseDocument(utf8);
-        bool parsed = result.tree != nullptr;
-        std::shared_ptr<DocTree> tree = parsed ? std::move(result.tree) : detail::NewEmptyTree();
-        tree_ = std::move(tree);
-        node_ = NodeRef{tree_->doc, false};
-        parseError_ = std::move(result.error);
-        return parsed;
+        return Load(text ? tessmark::ToUtf8(text) : std::string());
     });
+}
+
+bool XmlDocument::loadXML(std::string_view utf8) {
+    return Raising("loadXML", [&] {
+        if (IsWellFormedUtf8(utf8))
+            return Load(utf8);
+        return Load(tessmark::ToUtf8(tessmark::ToUtf16(utf8)));
+    });
+}
+
+bool XmlDocument::Load(std::string_view utf8) {
+    detail::ParseResult result = detail::ParseDocument(utf8);
+    bool parsed = result.tree != nullptr;
+    std::shared_ptr<DocTree> tree = parsed ? std::move(result.tree) : detail::NewEmptyTree();
+    tree_ = std::move(tree);
+    node_ = NodeRef{tree_->doc, false};
+    parseError_ = std::move(result.error);
+    return parsed;
 }
 
 ComPtr<XmlNode> XmlDocument::documentElement() {

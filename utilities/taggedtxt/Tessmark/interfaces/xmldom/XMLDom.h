@@ -117,6 +117,9 @@ public:
     /// (by nothing after a failure); nodes taken before keep the old tree.
     /// Raises E_OUTOFMEMORY when it cannot even try.
     bool loadXML(const char16_t* text);
+    /// As loadXML, from UTF-8 text, parsed without a detour through UTF-16;
+    /// each ill-formed sequence reads as U+FFFD, as it would after one.
+    bool loadXML(std::string_view utf8);
     /// The root element, or null when there is none.
     ComPtr<XmlNode> documentElement();
     /// Sets a document property; "SelectionLanguage" takes "XPath" or
@@ -132,6 +135,8 @@ public:
     XmlDocument();
 
 private:
+    // Parses well-formed UTF-8, replacing what the document held.
+    bool Load(std::string_view utf8);
     ~XmlDocument() override;
 
     std::string parseError_;
