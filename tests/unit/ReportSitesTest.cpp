@@ -82,7 +82,7 @@ constexpr const char16_t* kLookup =
     u"<body><intstgxml stream=\"s\" select=\"/a/b\" alt=\"-\"/></body>";
 
 TEST_F(ReportSitesTest, ALookupFailureIsReportedByEachLevelThenAltAndFallback) {
-    provider.Serve(u"s", MakeBlob({"<a><b>1</b><b>2</b></a>"}));
+    provider.Serve(u"s", tessmark::BuildBlob({"<a><b>1</b><b>2</b></a>"}));
     struct Case {
         const char* operation;
         int passes;
@@ -113,7 +113,7 @@ TEST_F(ReportSitesTest, ALookupFailureIsReportedByEachLevelThenAltAndFallback) {
 
 TEST_F(ReportSitesTest, BadRecordsAreReportedByTheCacheAndAgainByTheFetch) {
     provider.Serve(u"zero", RawRecord(0, ""));
-    provider.Serve(u"bad", MakeBlob({"<a>"}));
+    provider.Serve(u"bad", tessmark::BuildBlob({"<a>"}));
     provider.Serve(u"size", "");
     EXPECT_EQ(Resolve(u"<intstgxml stream=\"zero\" select=\"/a\"/>"), S_FALSE);
     EXPECT_EQ(reports, (std::vector<Report>{{E_INVALIDARG, "XMLStgItem.cpp"},
@@ -128,7 +128,7 @@ TEST_F(ReportSitesTest, BadRecordsAreReportedByTheCacheAndAgainByTheFetch) {
 }
 
 TEST_F(ReportSitesTest, SilentFailuresReportNothing) {
-    provider.Serve(u"s", MakeBlob({"<a><b>1</b></a>", "<a/>"}));
+    provider.Serve(u"s", tessmark::BuildBlob({"<a><b>1</b></a>", "<a/>"}));
     std::int32_t result = 0;
     EXPECT_EQ(component->ValidateMarkup(u"<?xml version=\"1.0\"?><a>", &result), S_FALSE);
     EXPECT_EQ(component->ValidateMarkup(u"plain", &result), S_FALSE);
@@ -157,14 +157,14 @@ TEST_F(ReportSitesTest, SilentFailuresReportNothing) {
 }
 
 TEST_F(ReportSitesTest, EveryDocumentOfTheStreamIsTriedWithARejectedExpression) {
-    provider.Serve(u"s", MakeBlob({"<a/>", "<a/>", "<a/>"}));
+    provider.Serve(u"s", tessmark::BuildBlob({"<a/>", "<a/>", "<a/>"}));
     EXPECT_EQ(Resolve(u"<intstgxml stream=\"s\" select=\"/a/[\" alt=\"-\"/>"), S_FALSE);
     EXPECT_EQ(calls["selectNodes"], 3);
     EXPECT_EQ(sink.Calls(), (std::vector{Begin(), Text(u"-")}));
 }
 
 TEST_F(ReportSitesTest, ARaisingLoadAbandonsTheResolutionAndLeavesNothingCached) {
-    provider.Serve(u"s", MakeBlob({"<a>1</a>"}));
+    provider.Serve(u"s", tessmark::BuildBlob({"<a>1</a>"}));
     failing = "loadXML";
     passes = 1; // the mark-up's load passes, the record's raises
     EXPECT_EQ(Resolve(u"<body>x<intstgxml stream=\"s\" select=\"/a\"/>y</body>"), E_OUTOFMEMORY);
