@@ -67,39 +67,21 @@ std::string Describe(const SinkCall& call) {
     return out;
 }
 
-HRESULT RecordingSink::QueryInterface(const GUID& riid, void** ppv) {
-    ++referenceCalls_;
-    promises_.Check(false, "the module never calls the sink's IUnknown operations");
-    return CallRecorder::QueryInterface(riid, ppv);
-}
-
-std::uint32_t RecordingSink::AddRef() {
-    ++referenceCalls_;
-    promises_.Check(false, "the module never references the sink");
-    return CallRecorder::AddRef();
-}
-
-std::uint32_t RecordingSink::Release() {
-    ++referenceCalls_;
-    promises_.Check(false, "the module never releases the sink");
-    return CallRecorder::Release();
-}
-
 HRESULT RecordingSink::BeginOutput() {
-    promises_.Check(Calls().empty(), "BeginOutput comes once, before any output");
-    return Answer(CallRecorder::BeginOutput());
+    Promises().Check(Calls().empty(), "BeginOutput comes once, before any output");
+    return Answer(tessmark::CallRecorder::BeginOutput());
 }
 
 HRESULT RecordingSink::AppendText(const char16_t* text, const char16_t* style) {
-    promises_.Check(BeganOutput(), "AppendText comes after BeginOutput");
-    promises_.Check(text != nullptr, "AppendText gets a text");
-    const HRESULT hr = Answer(CallRecorder::AppendText(text, style));
+    Promises().Check(BeganOutput(), "AppendText comes after BeginOutput");
+    Promises().Check(text != nullptr, "AppendText gets a text");
+    const HRESULT hr = Answer(tessmark::CallRecorder::AppendText(text, style));
     return failText_ && text && *failText_ == text ? failTextCode_ : hr;
 }
 
 HRESULT RecordingSink::AppendParagraph(const char16_t* style) {
-    promises_.Check(BeganOutput(), "AppendParagraph comes after BeginOutput");
-    return Answer(CallRecorder::AppendParagraph(style));
+    Promises().Check(BeganOutput(), "AppendParagraph comes after BeginOutput");
+    return Answer(tessmark::CallRecorder::AppendParagraph(style));
 }
 
 void RecordingSink::FailCall(std::size_t k, HRESULT code) {

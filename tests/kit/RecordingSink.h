@@ -1,10 +1,10 @@
 // The test kit's TextSink: the host kit's CallRecorder, plus answers a test
-// chooses, a count of the IUnknown calls the module should never make, and
-// the output order the module promises, checked.
+// chooses, and the promises the module makes a sink checked (BeginOutput once
+// and first, a text in every AppendText, no IUnknown calls; see Borrowed.h).
 #ifndef TESSMARK_TESTS_KIT_RECORDINGSINK_H
 #define TESSMARK_TESTS_KIT_RECORDINGSINK_H
 
-#include "PromiseLog.h"
+#include "Borrowed.h"
 
 #include <tessmark/TessmarkHost.h>
 
@@ -31,11 +31,8 @@ SinkCall Paragraph(std::u16string style);
 /// Readable form for test failure messages, e.g. `text "abc" style=null`.
 std::string Describe(const SinkCall& call);
 
-class RecordingSink : public tessmark::CallRecorder {
+class RecordingSink : public Borrowed<tessmark::CallRecorder> {
 public:
-    HRESULT QueryInterface(const GUID& riid, void** ppv) override;
-    std::uint32_t AddRef() override;
-    std::uint32_t Release() override;
     HRESULT BeginOutput() override;
     HRESULT AppendText(const char16_t* text, const char16_t* style) override;
     HRESULT AppendParagraph(const char16_t* style) override;
@@ -46,11 +43,6 @@ public:
     /// Makes every AppendText of exactly `text` return `code`.
     void FailText(std::u16string text, HRESULT code);
 
-    /// IUnknown calls the module made on the sink (it should make none).
-    int ReferenceCalls() const { return referenceCalls_; }
-    /// BeginOutput once and first, a text in every AppendText, no references.
-    PromiseLog& Promises() { return promises_; }
-
 private:
     HRESULT Answer(HRESULT recorded) const;
 
@@ -58,8 +50,6 @@ private:
     HRESULT failCode_ = S_OK;
     std::optional<std::u16string> failText_;
     HRESULT failTextCode_ = S_OK;
-    int referenceCalls_ = 0;
-    PromiseLog promises_;
 };
 
 /// Narrow (UTF-8) form of a UTF-16 text, for messages.

@@ -12,27 +12,8 @@ std::string RawRecord(std::uint32_t length, const std::string& bytes) {
     return out + bytes;
 }
 
-HRESULT ScriptedProvider::QueryInterface(const GUID& riid, void** ppv) {
-    ++referenceCalls_;
-    promises_.Check(false, "the module never calls the provider's IUnknown operations");
-    return ProviderBase::QueryInterface(riid, ppv);
-}
-
-std::uint32_t ScriptedProvider::AddRef() {
-    ++referenceCalls_;
-    promises_.Check(false, "the module never references the provider");
-    return ProviderBase::AddRef();
-}
-
-std::uint32_t ScriptedProvider::Release() {
-    ++referenceCalls_;
-    promises_.Check(false, "the module never releases the provider");
-    return ProviderBase::Release();
-}
-
 HRESULT ScriptedProvider::Reserved() {
-    ++referenceCalls_;
-    promises_.Check(false, "the module never calls the provider's fourth operation");
+    NoteReference("the module never calls the provider's fourth operation");
     return ProviderBase::Reserved();
 }
 
@@ -47,7 +28,7 @@ int ScriptedProvider::Fetches(const std::u16string& key) const {
 
 HRESULT ScriptedProvider::GetSourceData(const char16_t* path, const char16_t* key,
                                         std::int32_t* size, char** buffer) {
-    promises_.Check(path && key && size, "GetSourceData gets a path, a key and a size");
+    Promises().Check(path && key && size, "GetSourceData gets a path, a key and a size");
     paths_.emplace_back(path ? path : u"");
     const std::u16string name = key ? key : u"";
     if (!size)
@@ -58,7 +39,7 @@ HRESULT ScriptedProvider::GetSourceData(const char16_t* path, const char16_t* ke
     if (!buffer) {
         ++sizeCalls_;
         ++fetches_[name];
-        promises_.Check(*size == 0, "the size query starts from 0");
+        Promises().Check(*size == 0, "the size query starts from 0");
         if (script_.sizeResult < 0)
             return script_.sizeResult;
         reported_ =
@@ -68,8 +49,8 @@ HRESULT ScriptedProvider::GetSourceData(const char16_t* path, const char16_t* ke
     }
 
     ++fillCalls_;
-    promises_.Check(*size == reported_ && reported_ > 0, "the fill call follows a positive size");
-    promises_.Check(*buffer != nullptr, "the fill call gets a buffer");
+    Promises().Check(*size == reported_ && reported_ > 0, "the fill call follows a positive size");
+    Promises().Check(*buffer != nullptr, "the fill call gets a buffer");
     if (!script_.fillWritesNothing && *buffer && *size > 0) {
         // Never more than the component said it holds, nor than was reported.
         const std::size_t n = std::min({blob.size(), static_cast<std::size_t>(*size),

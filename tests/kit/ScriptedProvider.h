@@ -1,10 +1,12 @@
 // The test kit's SourceDataProvider: serves blobs from a host kit
 // MemoryProvider, misbehaves on the two calls of a fetch as a script says,
-// counts the calls, and checks the protocol the module promises to keep.
+// counts the calls, and checks the protocol the module promises to keep
+// (arguments present, the size query from 0, the fill with the size reported,
+// no IUnknown calls; see Borrowed.h).
 #ifndef TESSMARK_TESTS_KIT_SCRIPTEDPROVIDER_H
 #define TESSMARK_TESTS_KIT_SCRIPTEDPROVIDER_H
 
-#include "PromiseLog.h"
+#include "Borrowed.h"
 
 #include <tessmark/TessmarkHost.h>
 
@@ -20,7 +22,7 @@ namespace testkit {
 /// (for records that lie about their length; tessmark::BuildBlob makes good ones).
 std::string RawRecord(std::uint32_t length, const std::string& bytes);
 
-class ScriptedProvider : public tessmark::ProviderBase {
+class ScriptedProvider : public Borrowed<tessmark::ProviderBase> {
 public:
     /// How the provider misbehaves on the two calls of a fetch (every key alike).
     struct Script {
@@ -33,9 +35,7 @@ public:
         bool fillWritesNothing = false;         // leaves the buffer as it was
     };
 
-    HRESULT QueryInterface(const GUID& riid, void** ppv) override;
-    std::uint32_t AddRef() override;
-    std::uint32_t Release() override;
+    /// Never called by the module: counted with ReferenceCalls().
     HRESULT Reserved() override;
     /// Writes at most the size it reported, as a provider that keeps its word.
     HRESULT GetSourceData(const char16_t* path, const char16_t* key, std::int32_t* size,
@@ -52,10 +52,6 @@ public:
     int Calls() const { return sizeCalls_ + fillCalls_; }
     int Fetches(const std::u16string& key) const;
     const std::vector<std::u16string>& Paths() const { return paths_; }
-    /// IUnknown and Reserved calls the module made (it should make none).
-    int ReferenceCalls() const { return referenceCalls_; }
-    /// Arguments present, the size query from 0, the fill with the size reported.
-    PromiseLog& Promises() { return promises_; }
 
 private:
     tessmark::MemoryProvider blobs_;
@@ -66,8 +62,6 @@ private:
     std::int32_t reported_ = 0;
     int sizeCalls_ = 0;
     int fillCalls_ = 0;
-    int referenceCalls_ = 0;
-    PromiseLog promises_;
 };
 
 } // namespace testkit

@@ -254,17 +254,24 @@ public:
 private:
     // No exception may travel back into the module through a sink call.
     HRESULT Record(SinkCall::Kind kind, const char16_t* text, const char16_t* style) noexcept {
+        const std::size_t before = calls_.size();
         try {
-            calls_.push_back(SinkCall{kind, Copy(text), Copy(style)});
+            // Built in place: moving a std::optional<std::u16string> in makes
+            // GCC 12 warn (-Wmaybe-uninitialized) in a host's optimised build.
+            SinkCall& call = calls_.emplace_back();
+            call.kind = kind;
+            if (text)
+                call.text.emplace(text);
+            if (style)
+                call.style.emplace(style);
             return S_OK;
         } catch (const std::bad_alloc&) {
+            calls_.resize(before); // no half-recorded call
             return E_OUTOFMEMORY;
         } catch (...) {
+            calls_.resize(before);
             return E_FAIL;
         }
-    }
-    static std::optional<std::u16string> Copy(const char16_t* text) {
-        return text ? std::optional<std::u16string>(text) : std::nullopt;
     }
 
     std::vector<SinkCall> calls_;
