@@ -116,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)component->ResolveTaggedText(nullptr, markup.c_str(), 1, &sink);
     Expect(provider.Calls() == providerCalls, "caption mode does not fetch");
 
-    Expect(fuzzhost::LinkedModule().ClearSourceDataCache() == S_OK,
+    Expect(testkit::LinkedModule().ClearSourceDataCache() == S_OK,
            "ClearXMLSrcDataCacheFunc succeeds");
     sink.Clear();
     (void)component->ResolveTaggedText(nullptr, markup.c_str(), 0, &sink);

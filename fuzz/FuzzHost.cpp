@@ -24,14 +24,8 @@ void InitializeHost() {
     setenv("TESSMARK_REGISTRY_FILE", "/dev/null/no-registry.reg", 0);
 }
 
-const tessmark::Module& LinkedModule() {
-    static const tessmark::Module module =
-        tessmark::Module::Linked(ClassFactoryFunc, ClearXMLSrcDataCacheFunc);
-    return module;
-}
-
 ComPtr<ITaggedText> CreateComponent() {
-    auto [hr, component] = LinkedModule().CreateComponent();
+    auto [hr, component] = testkit::LinkedModule().CreateComponent();
     Expect(hr == S_OK && component, "ClassFactoryFunc creates a component");
     return std::move(component);
 }

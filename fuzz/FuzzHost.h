@@ -6,6 +6,7 @@
 #ifndef TESSMARK_FUZZ_FUZZHOST_H
 #define TESSMARK_FUZZ_FUZZHOST_H
 
+#include "kit/LinkedModule.h"
 #include "kit/PromiseLog.h"
 
 #include <tessmark/TessmarkHost.h>
@@ -18,9 +19,6 @@ void Expect(bool condition, const char* what);
 /// Once per process: keeps the user's registry (and error log) out unless
 /// $TESSMARK_REGISTRY_FILE names one.
 void InitializeHost();
-
-/// The module linked into this target.
-const tessmark::Module& LinkedModule();
 
 /// A new component; aborts when the factory fails.
 ComPtr<ITaggedText> CreateComponent();

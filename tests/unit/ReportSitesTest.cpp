@@ -3,6 +3,8 @@
 // recorder, and fails DOM operations through the adapter's fault hook.
 #include "Tessmark/Tessmark.h"
 #include "diagnostics/ErrorLog.h"
+#include "kit/LinkedModule.h"
+#include "kit/ModuleLoader.h"
 #include "kit/RecordingSink.h"
 #include "kit/ScriptedProvider.h"
 
@@ -58,9 +60,8 @@ protected:
         failing = nullptr;
         passes = 0;
         xmldom::SetFaultHookForTesting(Hook);
-        void* raw = nullptr;
-        ASSERT_EQ(ClassFactoryFunc(1, &IID_ITaggedText, &raw), S_OK);
-        component = ComPtr<ITaggedText>::adopt(static_cast<ITaggedText*>(raw));
+        component = testkit::NewComponent(LinkedModule());
+        ASSERT_TRUE(component);
         component->SetSourceDataProvider(&provider);
     }
     void TearDown() override { xmldom::SetFaultHookForTesting(nullptr); }
@@ -146,9 +147,8 @@ TEST_F(ReportSitesTest, SilentFailuresReportNothing) {
                       u"<intstgxml stream=\"s\" select=\"a/b\" alt=\"-\"/>"
                       u"<intstgxml stream=\"s\" select=\"/a/none\" alt=\"-\"/></body>"),
               S_OK);
-    ComPtr<ITaggedText> bare;
-    ASSERT_EQ(ClassFactoryFunc(1, &IID_ITaggedText, &out), S_OK);
-    bare = ComPtr<ITaggedText>::adopt(static_cast<ITaggedText*>(out));
+    ComPtr<ITaggedText> bare = NewComponent(LinkedModule());
+    ASSERT_TRUE(bare);
     EXPECT_EQ(
         bare->ResolveTaggedText(nullptr, u"<intstgxml stream=\"s\" select=\"/a\"/>", 0, &sink),
         S_FALSE)
