@@ -28,6 +28,11 @@ protected:
         ASSERT_TRUE(component);
         ASSERT_EQ(component->SetSourceDataProvider(&provider), S_OK);
     }
+    // However the provider misbehaved, the module kept the protocol.
+    void TearDown() override {
+        EXPECT_EQ(provider.Promises().Broken(), std::vector<std::string>{});
+        EXPECT_EQ(provider.ReferenceCalls(), 0);
+    }
 
     // Resolves `markup` and returns the sink calls after BeginOutput.
     std::vector<SinkCall> Resolve(const std::u16string& markup, std::int32_t mode = kValues,
@@ -37,6 +42,7 @@ protected:
         if (result)
             *result = hr;
         std::vector<SinkCall> calls = sink.Calls();
+        EXPECT_EQ(sink.Promises().Broken(), std::vector<std::string>{});
         EXPECT_FALSE(calls.empty());
         if (!calls.empty())
             calls.erase(calls.begin());

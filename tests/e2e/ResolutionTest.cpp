@@ -38,6 +38,7 @@ protected:
         EXPECT_EQ(component->ResolveTaggedText(c.docPath, c.markup, c.mode, &sink), c.result);
         EXPECT_EQ(sink.Calls(), c.expected);
         EXPECT_EQ(sink.ReferenceCalls(), 0) << "the sink is borrowed";
+        EXPECT_EQ(sink.Promises().Broken(), std::vector<std::string>{});
     }
 
     tessmark::Module module{testkit::ModulePath()};
