@@ -213,7 +213,7 @@ class CallRecorder : public SinkBase {
 public:
     /// An empty record.
     CallRecorder() = default;
-    /// Virtual: a test's recorder derives from this one.
+    /// Virtual, since a host (or a test) may derive its own recorder from this one.
     virtual ~CallRecorder() = default;
 
     /// Records the start of output.
