@@ -22,8 +22,8 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
 
-    const bench::Module& module = bench::Module::Get();
-    if (!module.Loaded()) {
+    const tessmark::Module& module = bench::BenchModule();
+    if (!module.IsLoaded()) {
         std::fprintf(stderr, "cannot load %s: %s\n", module.Path().c_str(), module.Error().c_str());
         return 1;
     }

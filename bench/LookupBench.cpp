@@ -16,7 +16,7 @@ constexpr int kRecordCounts[] = {1, 16, 256};
 
 // The provider and sink outlive the component that borrows them.
 struct LookupSetup {
-    BlobProvider provider;
+    tessmark::MemoryProvider provider;
     CountingSink sink;
     ComPtr<ITaggedText> component;
     std::u16string markup;
@@ -26,20 +26,19 @@ struct LookupSetup {
 // A component with a provider serving `records` documents, checked to find
 // the last one; the cache is warm afterwards. Null message: ready.
 const char* Prepare(LookupSetup& setup, int records) {
-    setup.component = Module::Get().CreateComponent();
+    setup.component = NewComponent();
     if (!setup.component)
         return "ClassFactoryFunc failed";
-    const std::string blob = MakeBlob(Records(records));
+    const std::string blob = tessmark::BuildBlob(Records(records));
     setup.blobBytes = static_cast<std::int64_t>(blob.size());
     setup.provider.Serve(kRecordStream, blob);
     if (setup.component->SetSourceDataProvider(&setup.provider) != S_OK)
         return "SetSourceDataProvider failed";
-    setup.markup = Widen(LookupMarkup(LastRecordSelect(records)));
-    setup.sink.Record(true);
+    setup.markup = tessmark::ToUtf16(LookupMarkup(LastRecordSelect(records)));
+    tessmark::CallRecorder check;
     const HRESULT hr =
-        setup.component->ResolveTaggedText(kDocPath, setup.markup.c_str(), 0, &setup.sink);
-    const bool found = setup.sink.Recorded() == Widen("Name: " + LastRecordName(records));
-    setup.sink.Record(false);
+        setup.component->ResolveTaggedText(kDocPath, setup.markup.c_str(), 0, &check);
+    const bool found = check.PlainText() == tessmark::ToUtf16("Name: " + LastRecordName(records));
     if (hr != S_OK || !found || setup.provider.Fills() != 1)
         return "the lookup did not find the last record";
     return nullptr;
@@ -65,16 +64,16 @@ void LookupFetch(benchmark::State& state, int records) {
         state.SkipWithError(problem);
         return;
     }
-    const Module& module = Module::Get();
+    const tessmark::Module& module = BenchModule();
     for (auto _ : state) {
         // Emptying the cache frees the documents: not part of the fetch.
         state.PauseTiming();
-        module.ClearCaches();
+        module.ClearSourceDataCache();
         state.ResumeTiming();
         benchmark::DoNotOptimize(
             setup.component->ResolveTaggedText(kDocPath, setup.markup.c_str(), 0, &setup.sink));
     }
-    if (setup.provider.Fills() != state.iterations() + 1)
+    if (static_cast<benchmark::IterationCount>(setup.provider.Fills()) != state.iterations() + 1)
         state.SkipWithError("a lookup after ClearXMLSrcDataCacheFunc did not fetch");
     state.SetBytesProcessed(state.iterations() * setup.blobBytes);
     state.counters["records"] = records;

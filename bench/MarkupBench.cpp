@@ -15,12 +15,12 @@ constexpr std::int32_t kValueMode = 0;
 constexpr std::int32_t kCaptionMode = 1;
 
 void ValidateMarkup(benchmark::State& state, const std::string& text, HRESULT expected) {
-    ComPtr<ITaggedText> component = Module::Get().CreateComponent();
+    ComPtr<ITaggedText> component = NewComponent();
     if (!component) {
         state.SkipWithError("ClassFactoryFunc failed");
         return;
     }
-    const std::u16string markup = Widen(text);
+    const std::u16string markup = tessmark::ToUtf16(text);
     std::int32_t result = -1;
     if (component->ValidateMarkup(markup.c_str(), &result) != expected) {
         state.SkipWithError("ValidateMarkup gave an unexpected result");
@@ -32,12 +32,12 @@ void ValidateMarkup(benchmark::State& state, const std::string& text, HRESULT ex
 }
 
 void ResolveTaggedText(benchmark::State& state, const std::string& text, std::int32_t mode) {
-    ComPtr<ITaggedText> component = Module::Get().CreateComponent();
+    ComPtr<ITaggedText> component = NewComponent();
     if (!component) {
         state.SkipWithError("ClassFactoryFunc failed");
         return;
     }
-    const std::u16string markup = Widen(text);
+    const std::u16string markup = tessmark::ToUtf16(text);
     CountingSink sink;
     // Measure only a resolution that produces output.
     if (component->ResolveTaggedText(kDocPath, markup.c_str(), mode, &sink) < 0 ||

@@ -2,6 +2,9 @@
 // little-endian UTF-16 code units, unpaired surrogates and all) into
 // ValidateMarkup and into ResolveTaggedText in value and caption mode.
 #include "FuzzHost.h"
+#include "kit/RecordingSink.h"
+#include "kit/ScriptedProvider.h"
+
 #include <tessmark/TessmarkText.h>
 
 #include <cstddef>
@@ -53,8 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::u16string text = TextFromInput(data, size);
     const char16_t* markup = text.c_str();
 
-    fuzzhost::ScriptedProvider provider(u"s", fuzzhost::MakeRecord(kSourceRecord));
-    fuzzhost::CheckingSink sink;
+    testkit::ScriptedProvider provider;
+    provider.Serve(u"s", tessmark::BuildBlob({kSourceRecord}));
+    fuzzhost::AbortOnBrokenPromise(provider.Promises());
+    testkit::RecordingSink sink;
+    fuzzhost::AbortOnBrokenPromise(sink.Promises());
     ComPtr<ITaggedText> component = fuzzhost::CreateComponent();
     Expect(component->SetSourceDataProvider(&provider) == S_OK, "SetSourceDataProvider succeeds");
 
@@ -67,17 +73,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const HRESULT resolved = component->ResolveTaggedText(kDocPath, markup, 0, &sink);
     if (valid == S_OK)
-        Expect(sink.Begins() == 1, "mark-up that validates produces output");
-    if (sink.Begins() == 0)
+        Expect(sink.BeganOutput(), "mark-up that validates produces output");
+    if (!sink.BeganOutput())
         Expect(resolved == S_OK, "mark-up that does not parse resolves to S_OK");
 
     // Caption mode keeps the earlier path and never asks the provider.
-    sink.Reset();
+    sink.Clear();
     const int providerCalls = provider.Calls();
     (void)component->ResolveTaggedText(nullptr, markup, 1, &sink);
     Expect(provider.Calls() == providerCalls, "caption mode does not fetch");
 
-    sink.Reset();
+    sink.Clear();
     (void)component->ResolveTaggedText(LongDocPath().c_str(), markup, 2, &sink);
     return 0;
 }

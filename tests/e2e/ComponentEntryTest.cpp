@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-using testkit::LoadedModule;
 using testkit::RecordingSink;
 
 namespace {
@@ -13,11 +12,11 @@ namespace {
 class ComponentEntryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(module.Loaded()) << module.Error();
-        component = module.CreateComponent();
+        ASSERT_TRUE(module.IsLoaded()) << module.Error();
+        component = testkit::NewComponent(module);
         ASSERT_TRUE(component);
     }
-    LoadedModule module;
+    tessmark::Module module{testkit::ModulePath()};
     ComPtr<ITaggedText> component;
 };
 

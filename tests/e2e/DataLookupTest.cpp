@@ -23,10 +23,15 @@ const std::string kPeople = "<people><person><name>Ada</name></person>"
 class DataLookupTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(module.Loaded()) << module.Error();
-        component = module.CreateComponent();
+        ASSERT_TRUE(module.IsLoaded()) << module.Error();
+        component = testkit::NewComponent(module);
         ASSERT_TRUE(component);
         ASSERT_EQ(component->SetSourceDataProvider(&provider), S_OK);
+    }
+    // However the provider misbehaved, the module kept the protocol.
+    void TearDown() override {
+        EXPECT_EQ(provider.Promises().Broken(), std::vector<std::string>{});
+        EXPECT_EQ(provider.ReferenceCalls(), 0);
     }
 
     // Resolves `markup` and returns the sink calls after BeginOutput.
@@ -37,6 +42,7 @@ protected:
         if (result)
             *result = hr;
         std::vector<SinkCall> calls = sink.Calls();
+        EXPECT_EQ(sink.Promises().Broken(), std::vector<std::string>{});
         EXPECT_FALSE(calls.empty());
         if (!calls.empty())
             calls.erase(calls.begin());
@@ -47,13 +53,13 @@ protected:
         return u"<body><intstgxml " + attributes + u"/></body>";
     }
 
-    LoadedModule module;
+    tessmark::Module module{testkit::ModulePath()};
     ComPtr<ITaggedText> component;
     ScriptedProvider provider;
 };
 
 TEST_F(DataLookupTest, ThreeNodesGiveThreeRunsInTheElementsStyleFromOneFetch) {
-    provider.Serve(u"people", MakeBlob({kPeople}));
+    provider.Serve(u"people", tessmark::BuildBlob({kPeople}));
     HRESULT hr = E_FAIL;
     EXPECT_EQ(Resolve(Lookup(u"style=\"S\" stream=\"people\" select=\"/people/person/name\""),
                       kValues, &hr),
@@ -66,7 +72,7 @@ TEST_F(DataLookupTest, ThreeNodesGiveThreeRunsInTheElementsStyleFromOneFetch) {
 }
 
 TEST_F(DataLookupTest, LaterElementsAndResolutionsUseTheCache) {
-    provider.Serve(u"people", MakeBlob({kPeople}));
+    provider.Serve(u"people", tessmark::BuildBlob({kPeople}));
     EXPECT_EQ(Resolve(u"<body><intstgxml stream=\"people\" select=\"/people/person[1]/name\"/>"
                       u"<intstgxml stream=\"people\" select=\"/people/person[3]/name\"/></body>"),
               (std::vector{Text(u"Ada"), Text(u"Edsger")}));
@@ -76,7 +82,8 @@ TEST_F(DataLookupTest, LaterElementsAndResolutionsUseTheCache) {
 }
 
 TEST_F(DataLookupTest, FirstDocumentOfTheStreamThatYieldsTextWins) {
-    provider.Serve(u"s", MakeBlob({"<a><x>first</x></a>", "<a><y>second-y</y><x>second-x</x></a>",
+    provider.Serve(
+        u"s", tessmark::BuildBlob({"<a><x>first</x></a>", "<a><y>second-y</y><x>second-x</x></a>",
                                    "<a><y>third-y</y></a>"}));
     EXPECT_EQ(Resolve(Lookup(u"stream=\"s\" select=\"/a/y\"")), (std::vector{Text(u"second-y")}));
     EXPECT_EQ(Resolve(Lookup(u"stream=\"s\" select=\"/a/x\"")), (std::vector{Text(u"first")}));
@@ -85,7 +92,7 @@ TEST_F(DataLookupTest, FirstDocumentOfTheStreamThatYieldsTextWins) {
 }
 
 TEST_F(DataLookupTest, AltTextsAndFailedSelections) {
-    provider.Serve(u"s", MakeBlob({"<a><x>1</x></a>", "<a><x>2</x></a>"}));
+    provider.Serve(u"s", tessmark::BuildBlob({"<a><x>1</x></a>", "<a><x>2</x></a>"}));
     struct AltCase {
         const char* name;
         std::u16string attributes;
@@ -121,7 +128,7 @@ TEST_F(DataLookupTest, AltTextsAndFailedSelections) {
 }
 
 TEST_F(DataLookupTest, NothingFoundIsStillSuccessForTheWalk) {
-    provider.Serve(u"s", MakeBlob({"<a/>"}));
+    provider.Serve(u"s", tessmark::BuildBlob({"<a/>"}));
     HRESULT hr = E_FAIL;
     EXPECT_EQ(Resolve(u"<intstgxml stream=\"s\" select=\"/a/x\"/>", kValues, &hr),
               std::vector<SinkCall>{});
@@ -129,21 +136,21 @@ TEST_F(DataLookupTest, NothingFoundIsStillSuccessForTheWalk) {
 }
 
 TEST_F(DataLookupTest, RelativePathStillAsksTheProviderOnce) {
-    provider.Serve(u"s", MakeBlob({"<a><x>1</x></a>"}));
+    provider.Serve(u"s", tessmark::BuildBlob({"<a><x>1</x></a>"}));
     EXPECT_EQ(Resolve(Lookup(u"stream=\"s\" select=\"a/x\" alt=\"rel\"")),
               (std::vector{Text(u"rel")}));
     EXPECT_EQ(provider.Fetches(u"s"), 1);
 }
 
 TEST_F(DataLookupTest, AttributeAndEmptyNodes) {
-    provider.Serve(u"s", MakeBlob({"<a id=\"A7\"><e/></a>"}));
+    provider.Serve(u"s", tessmark::BuildBlob({"<a id=\"A7\"><e/></a>"}));
     EXPECT_EQ(Resolve(Lookup(u"stream=\"s\" select=\"/a/@id\"")), (std::vector{Text(u"A7")}));
     // An empty element has an empty text, which counts as found.
     EXPECT_EQ(Resolve(Lookup(u"stream=\"s\" select=\"/a/e\" alt=\"-\"")), (std::vector{Text(u"")}));
 }
 
 TEST_F(DataLookupTest, NoProviderWritesAlt) {
-    ComPtr<ITaggedText> bare = module.CreateComponent();
+    ComPtr<ITaggedText> bare = testkit::NewComponent(module);
     RecordingSink sink;
     EXPECT_EQ(bare->ResolveTaggedText(nullptr, u"<intstgxml stream=\"s\" select=\"/a\" alt=\"-\"/>",
                                       kValues, &sink),
@@ -152,14 +159,14 @@ TEST_F(DataLookupTest, NoProviderWritesAlt) {
 }
 
 TEST_F(DataLookupTest, NullProviderKeepsTheOneSetBefore) {
-    provider.Serve(u"s", MakeBlob({"<a>kept</a>"}));
+    provider.Serve(u"s", tessmark::BuildBlob({"<a>kept</a>"}));
     EXPECT_EQ(component->SetSourceDataProvider(nullptr), E_INVALIDARG);
     EXPECT_EQ(Resolve(Lookup(u"stream=\"s\" select=\"/a\"")), (std::vector{Text(u"kept")}));
 }
 
 TEST_F(DataLookupTest, StreamKeysAreCaseSensitive) {
-    provider.Serve(u"s", MakeBlob({"<a>lower</a>"}));
-    provider.Serve(u"S", MakeBlob({"<a>upper</a>"}));
+    provider.Serve(u"s", tessmark::BuildBlob({"<a>lower</a>"}));
+    provider.Serve(u"S", tessmark::BuildBlob({"<a>upper</a>"}));
     EXPECT_EQ(Resolve(Lookup(u"stream=\"s\" select=\"/a\"")), (std::vector{Text(u"lower")}));
     EXPECT_EQ(Resolve(Lookup(u"stream=\"S\" select=\"/a\"")), (std::vector{Text(u"upper")}));
     EXPECT_EQ(provider.Fetches(u"s"), 1);
@@ -167,8 +174,8 @@ TEST_F(DataLookupTest, StreamKeysAreCaseSensitive) {
 }
 
 TEST_F(DataLookupTest, RecordTextsAreUtf8) {
-    provider.Serve(
-        u"s", MakeBlob({"<a>Zo\xC3\xAB \xE2\x9C\x93 \xF0\x9D\x84\x9E</a>", "<b>bad\xFF\xC3(</b>"}));
+    provider.Serve(u"s", tessmark::BuildBlob({"<a>Zo\xC3\xAB \xE2\x9C\x93 \xF0\x9D\x84\x9E</a>",
+                                              "<b>bad\xFF\xC3(</b>"}));
     EXPECT_EQ(Resolve(Lookup(u"stream=\"s\" select=\"/a\"")),
               (std::vector{Text(u"Zo\u00EB \u2713 \U0001D11E")}));
     // An ill-formed sequence becomes U+FFFD.
@@ -177,7 +184,7 @@ TEST_F(DataLookupTest, RecordTextsAreUtf8) {
 }
 
 TEST_F(DataLookupTest, CaptionFormsOfTheSelectExpression) {
-    provider.Serve(u"s", MakeBlob({"<a/>"}));
+    provider.Serve(u"s", tessmark::BuildBlob({"<a/>"}));
     struct CaptionCase {
         const char16_t* select;
         std::vector<SinkCall> expected;
@@ -223,7 +230,7 @@ private:
 };
 
 TEST_F(DataLookupTest, ACallBackInFromTheSinkLeavesTheNodesStyleIntact) {
-    provider.Serve(u"s", MakeBlob({"<a><b>1</b><b>2</b><b>3</b></a>"}));
+    provider.Serve(u"s", tessmark::BuildBlob({"<a><b>1</b><b>2</b><b>3</b></a>"}));
     ReenteringSink sink(component.get());
     EXPECT_EQ(component->ResolveTaggedText(
                   nullptr, u"<body style=\"B\"><intstgxml stream=\"s\" select=\"/a/b\"/></body>",
@@ -246,10 +253,10 @@ TEST_F(DataLookupTest, ACallBackInFromTheSinkLeavesTheOuterModeAndBodyStyle) {
 }
 
 TEST_F(DataLookupTest, ClearingTheCacheMakesEveryComponentFetchAgain) {
-    provider.Serve(u"s", MakeBlob({"<a>v</a>"}));
-    ComPtr<ITaggedText> other = module.CreateComponent();
+    provider.Serve(u"s", tessmark::BuildBlob({"<a>v</a>"}));
+    ComPtr<ITaggedText> other = testkit::NewComponent(module);
     ScriptedProvider otherProvider;
-    otherProvider.Serve(u"s", MakeBlob({"<a>w</a>"}));
+    otherProvider.Serve(u"s", tessmark::BuildBlob({"<a>w</a>"}));
     other->SetSourceDataProvider(&otherProvider);
     const std::u16string markup = Lookup(u"stream=\"s\" select=\"/a\"");
     RecordingSink sink;
@@ -259,7 +266,7 @@ TEST_F(DataLookupTest, ClearingTheCacheMakesEveryComponentFetchAgain) {
         EXPECT_EQ(other->ResolveTaggedText(nullptr, markup.c_str(), kValues, &sink), S_OK);
         EXPECT_EQ(provider.Fetches(u"s"), round);
         EXPECT_EQ(otherProvider.Fetches(u"s"), round);
-        EXPECT_EQ(module.ClearCache()(), S_OK);
+        EXPECT_EQ(module.ClearSourceDataCache(), S_OK);
     }
 }
 
@@ -284,7 +291,7 @@ template <typename Setter> Script With(Setter set) {
     return script;
 }
 
-const std::string kGood = MakeBlob({"<a>good</a>"});
+const std::string kGood = tessmark::BuildBlob({"<a>good</a>"});
 
 const BlobCase kBlobCases[] = {
     {"well-formed", kGood, {}, {Text(u"good")}, {Text(u"good")}, 1},
@@ -334,7 +341,7 @@ const BlobCase kBlobCases[] = {
      {Text(u"good")},
      1},
     {"provider shrinks the size into the second record",
-     kGood + MakeBlob({"<b/>"}),
+     kGood + tessmark::BuildBlob({"<b/>"}),
      With([](Script& s) { s.fillSize = static_cast<std::int32_t>(kGood.size()) + 2; }),
      {Text(u"-")},
      {Text(u"good")},
@@ -349,7 +356,7 @@ const BlobCase kBlobCases[] = {
     {"3 trailing bytes", kGood + "xyz", {}, {Text(u"-")}, {Text(u"good")}, 1},
     {"length past the end", kGood + RawRecord(100, "<b/>"), {}, {Text(u"-")}, {Text(u"good")}, 1},
     {"length 0",
-     kGood + RawRecord(0, "") + MakeBlob({"<c/>"}),
+     kGood + RawRecord(0, "") + tessmark::BuildBlob({"<c/>"}),
      {},
      {Text(u"-")},
      {Text(u"good")},
@@ -360,9 +367,14 @@ const BlobCase kBlobCases[] = {
      {Text(u"-")},
      {Text(u"good")},
      1},
-    {"record not well-formed", kGood + MakeBlob({"<a>open"}), {}, {Text(u"-")}, {Text(u"good")}, 1},
+    {"record not well-formed",
+     kGood + tessmark::BuildBlob({"<a>open"}),
+     {},
+     {Text(u"-")},
+     {Text(u"good")},
+     1},
     {"second record fails, first is used later",
-     MakeBlob({"<a>good</a>", "<a"}),
+     tessmark::BuildBlob({"<a>good</a>", "<a"}),
      {},
      {Text(u"-")},
      {Text(u"good")},

@@ -8,16 +8,14 @@
 #include <set>
 #include <string>
 
-using testkit::LoadedModule;
-
 namespace {
 
 constexpr GUID kOtherIid = {0x12345678u, 0x1234u, 0x5678u, {1, 2, 3, 4, 5, 6, 7, 8}};
 
 class FactoryTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(module.Loaded()) << module.Error(); }
-    LoadedModule module;
+    void SetUp() override { ASSERT_TRUE(module.IsLoaded()) << module.Error(); }
+    tessmark::Module module{testkit::ModulePath()};
 };
 
 TEST_F(FactoryTest, ExportsExactlyTheTwoEntryPoints) {
@@ -58,7 +56,8 @@ TEST_F(FactoryTest, RejectsBadArguments) {
         SCOPED_TRACE(c.name);
         int sentinel = 0;
         void* out = &sentinel;
-        EXPECT_EQ(module.Factory()(c.hostArg, c.riid, c.passPpv ? &out : nullptr), c.expected);
+        EXPECT_EQ(module.FactoryFunction()(c.hostArg, c.riid, c.passPpv ? &out : nullptr),
+                  c.expected);
         if (c.passPpv) {
             EXPECT_EQ(out, c.ppvUntouched ? static_cast<void*>(&sentinel) : nullptr);
         }
@@ -68,8 +67,8 @@ TEST_F(FactoryTest, RejectsBadArguments) {
 TEST_F(FactoryTest, CreatesIndependentComponentsHoldingOneReference) {
     void* first = nullptr;
     void* second = nullptr;
-    ASSERT_EQ(module.Factory()(42, &IID_ITaggedText, &first), S_OK);
-    ASSERT_EQ(module.Factory()(42, &IID_ITaggedText, &second), S_OK);
+    ASSERT_EQ(module.FactoryFunction()(42, &IID_ITaggedText, &first), S_OK);
+    ASSERT_EQ(module.FactoryFunction()(42, &IID_ITaggedText, &second), S_OK);
     EXPECT_NE(first, second);
     auto* a = static_cast<ITaggedText*>(first);
     auto* b = static_cast<ITaggedText*>(second);
@@ -80,7 +79,7 @@ TEST_F(FactoryTest, CreatesIndependentComponentsHoldingOneReference) {
 }
 
 TEST_F(FactoryTest, QueryInterfaceFromBothInterfaces) {
-    ComPtr<ITaggedText> text = module.CreateComponent();
+    ComPtr<ITaggedText> text = testkit::NewComponent(module);
     ASSERT_TRUE(text);
 
     void* unknownFromText = nullptr;
@@ -111,7 +110,7 @@ TEST_F(FactoryTest, QueryInterfaceFromBothInterfaces) {
 }
 
 TEST_F(FactoryTest, QueryInterfaceRejectsUnservedIdentifiersAndNullTargets) {
-    ComPtr<ITaggedText> text = module.CreateComponent();
+    ComPtr<ITaggedText> text = testkit::NewComponent(module);
     ASSERT_TRUE(text);
     void* unknownRaw = nullptr;
     ASSERT_EQ(text->QueryInterface(IID_IUnknown, &unknownRaw), S_OK);
@@ -129,12 +128,12 @@ TEST_F(FactoryTest, QueryInterfaceRejectsUnservedIdentifiersAndNullTargets) {
 }
 
 TEST_F(FactoryTest, ClearCacheSucceedsWithAndWithoutComponents) {
-    EXPECT_EQ(module.ClearCache()(), S_OK);
-    ComPtr<ITaggedText> a = module.CreateComponent();
-    ComPtr<ITaggedText> b = module.CreateComponent();
-    EXPECT_EQ(module.ClearCache()(), S_OK);
+    EXPECT_EQ(module.ClearCacheFunction()(), S_OK);
+    ComPtr<ITaggedText> a = testkit::NewComponent(module);
+    ComPtr<ITaggedText> b = testkit::NewComponent(module);
+    EXPECT_EQ(module.ClearCacheFunction()(), S_OK);
     a.reset();
-    EXPECT_EQ(module.ClearCache()(), S_OK);
+    EXPECT_EQ(module.ClearCacheFunction()(), S_OK);
 }
 
 } // namespace

@@ -27,8 +27,8 @@ struct ResolveCase {
 class ResolutionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(module.Loaded()) << module.Error();
-        component = module.CreateComponent();
+        ASSERT_TRUE(module.IsLoaded()) << module.Error();
+        component = testkit::NewComponent(module);
         ASSERT_TRUE(component);
     }
 
@@ -38,9 +38,10 @@ protected:
         EXPECT_EQ(component->ResolveTaggedText(c.docPath, c.markup, c.mode, &sink), c.result);
         EXPECT_EQ(sink.Calls(), c.expected);
         EXPECT_EQ(sink.ReferenceCalls(), 0) << "the sink is borrowed";
+        EXPECT_EQ(sink.Promises().Broken(), std::vector<std::string>{});
     }
 
-    LoadedModule module;
+    tessmark::Module module{testkit::ModulePath()};
     ComPtr<ITaggedText> component;
 };
 
@@ -118,7 +119,7 @@ TEST_F(ResolutionTest, WalkAndRenderTable) {
          {Begin(), Text(u"Corvane & more")}},
     };
     for (const ResolveCase& c : cases) {
-        component = module.CreateComponent(); // a null path keeps an earlier one
+        component = testkit::NewComponent(module); // a null path keeps an earlier one
         Check(c);
     }
 }
@@ -207,7 +208,8 @@ TEST_F(ResolutionTest, FileFieldsOfAnExistingFile) {
               S_OK);
     ASSERT_EQ(sink.Calls().size(), 3u);
     EXPECT_EQ(sink.Calls()[1], Text(file.ModifiedText(), u"M"));
-    EXPECT_FALSE(sink.Calls()[2].text.empty());
+    ASSERT_TRUE(sink.Calls()[2].text);
+    EXPECT_FALSE(sink.Calls()[2].text->empty());
     EXPECT_EQ(sink.Calls()[2].style, std::nullopt);
 }
 
@@ -220,8 +222,9 @@ TEST_F(ResolutionTest, CurrentTimeAndDateWriteOneRunInTheirStyle) {
     ASSERT_EQ(sink.Calls().size(), 3u);
     EXPECT_EQ(sink.Calls()[1].style, std::u16string(u"T"));
     EXPECT_EQ(sink.Calls()[2].style, std::u16string(u"D"));
-    EXPECT_FALSE(sink.Calls()[1].text.empty());
-    EXPECT_GT(sink.Calls()[2].text.size(), sink.Calls()[1].text.size())
+    ASSERT_TRUE(sink.Calls()[1].text && sink.Calls()[2].text);
+    EXPECT_FALSE(sink.Calls()[1].text->empty());
+    EXPECT_GT(sink.Calls()[2].text->size(), sink.Calls()[1].text->size())
         << "%c gives the date together with the time of day";
 }
 

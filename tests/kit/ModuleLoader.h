@@ -1,41 +1,28 @@
-// Loads the built Tessmark.so with dlopen and creates components, as a host.
+// The built Tessmark.so, loaded by the tests with tessmark::Module as a host loads it.
 #ifndef TESSMARK_TESTS_KIT_MODULELOADER_H
 #define TESSMARK_TESTS_KIT_MODULELOADER_H
 
-#include <tessmark/ComPtr.h>
-#include <tessmark/ITaggedText.h>
+#include <tessmark/TessmarkHost.h>
 
-#include <string>
+#include <gtest/gtest.h>
+
+#include <utility>
 
 namespace testkit {
 
 /// The path of the built module under test.
-const char* ModulePath();
+inline const char* ModulePath() {
+    return TESSMARK_MODULE_PATH;
+}
 
-class LoadedModule {
-public:
-    /// Loads `path` (default: the module under test). Check Loaded().
-    explicit LoadedModule(const std::string& path = ModulePath());
-    ~LoadedModule();
-    LoadedModule(const LoadedModule&) = delete;
-    LoadedModule& operator=(const LoadedModule&) = delete;
-
-    bool Loaded() const { return handle_ && factory_ && clearCache_; }
-    const std::string& Error() const { return error_; }
-
-    ClassFactoryFuncPtr Factory() const { return factory_; }
-    ClearXMLSrcDataCacheFuncPtr ClearCache() const { return clearCache_; }
-
-    /// A new component's ITaggedText (the holder owns the one reference).
-    /// Fails the current test and returns null when creation fails.
-    ComPtr<ITaggedText> CreateComponent() const;
-
-private:
-    void* handle_ = nullptr;
-    ClassFactoryFuncPtr factory_ = nullptr;
-    ClearXMLSrcDataCacheFuncPtr clearCache_ = nullptr;
-    std::string error_;
-};
+/// A new component of `module` (the holder owns the one reference). Fails
+/// the current test and returns null when creation fails.
+inline ComPtr<ITaggedText> NewComponent(const tessmark::Module& module) {
+    auto [hr, component] = module.CreateComponent();
+    if (Failed(hr))
+        ADD_FAILURE() << "ClassFactoryFunc failed: 0x" << std::hex << hr;
+    return std::move(component);
+}
 
 } // namespace testkit
 

@@ -2,10 +2,18 @@
 
 #include <tessmark/TessmarkText.h>
 
+namespace tessmark {
+
+void PrintTo(const SinkCall& call, std::ostream* out) {
+    *out << testkit::Describe(call);
+}
+
+} // namespace tessmark
+
 namespace testkit {
 
 SinkCall Begin() {
-    return SinkCall{SinkCall::Kind::Begin, {}, std::nullopt};
+    return SinkCall{SinkCall::Kind::Begin, std::nullopt, std::nullopt};
 }
 SinkCall Text(std::u16string text) {
     return SinkCall{SinkCall::Kind::Text, std::move(text), std::nullopt};
@@ -14,10 +22,10 @@ SinkCall Text(std::u16string text, std::u16string style) {
     return SinkCall{SinkCall::Kind::Text, std::move(text), std::move(style)};
 }
 SinkCall Paragraph() {
-    return SinkCall{SinkCall::Kind::Paragraph, {}, std::nullopt};
+    return SinkCall{SinkCall::Kind::Paragraph, std::nullopt, std::nullopt};
 }
 SinkCall Paragraph(std::u16string style) {
-    return SinkCall{SinkCall::Kind::Paragraph, {}, std::move(style)};
+    return SinkCall{SinkCall::Kind::Paragraph, std::nullopt, std::move(style)};
 }
 
 std::string Narrow(std::u16string_view text) {
@@ -27,61 +35,53 @@ std::u16string Wide(std::string_view text) {
     return tessmark::ToUtf16(text);
 }
 
+namespace {
+
+// Appended piece by piece: GCC 12 warns (-Wrestrict) about `"..." + std::string&&`.
+std::string Quoted(const std::optional<std::u16string>& text) {
+    if (!text)
+        return "null";
+    std::string out = "\"";
+    out += Narrow(*text);
+    out += '"';
+    return out;
+}
+
+} // namespace
+
 std::string Describe(const SinkCall& call) {
-    std::string style = call.style ? "\"" + Narrow(*call.style) + "\"" : "null";
+    std::string out;
     switch (call.kind) {
     case SinkCall::Kind::Begin:
         return "begin";
     case SinkCall::Kind::Text:
-        return "text \"" + Narrow(call.text) + "\" style=" + style;
+        out = "text ";
+        out += Quoted(call.text);
+        break;
     case SinkCall::Kind::Paragraph:
-        return "paragraph style=" + style;
+        out = "paragraph";
+        break;
     }
-    return "?";
-}
-
-void PrintTo(const SinkCall& call, std::ostream* out) {
-    *out << Describe(call);
-}
-
-HRESULT RecordingSink::QueryInterface(const GUID& riid, void** ppv) {
-    ++referenceCalls_;
-    if (!ppv)
-        return E_INVALIDARG;
-    *ppv = nullptr;
-    if (IsEqualGUID(riid, IID_IUnknown)) {
-        *ppv = static_cast<TextSink*>(this);
-        return S_OK;
-    }
-    return E_NOINTERFACE;
-}
-
-std::uint32_t RecordingSink::AddRef() {
-    ++referenceCalls_;
-    return 2;
-}
-
-std::uint32_t RecordingSink::Release() {
-    ++referenceCalls_;
-    return 1;
+    out += " style=";
+    out += Quoted(call.style);
+    return out;
 }
 
 HRESULT RecordingSink::BeginOutput() {
-    return Record(Begin());
+    Promises().Check(Calls().empty(), "BeginOutput comes once, before any output");
+    return Answer(tessmark::CallRecorder::BeginOutput());
 }
 
 HRESULT RecordingSink::AppendText(const char16_t* text, const char16_t* style) {
-    SinkCall call{SinkCall::Kind::Text, text ? std::u16string(text) : std::u16string(),
-                  style ? std::optional<std::u16string>(style) : std::nullopt};
-    const bool failThis = failText_ && text && *failText_ == text;
-    HRESULT hr = Record(std::move(call));
-    return failThis ? failTextCode_ : hr;
+    Promises().Check(BeganOutput(), "AppendText comes after BeginOutput");
+    Promises().Check(text != nullptr, "AppendText gets a text");
+    const HRESULT hr = Answer(tessmark::CallRecorder::AppendText(text, style));
+    return failText_ && text && *failText_ == text ? failTextCode_ : hr;
 }
 
 HRESULT RecordingSink::AppendParagraph(const char16_t* style) {
-    return Record(SinkCall{SinkCall::Kind::Paragraph,
-                           {},
-                           style ? std::optional<std::u16string>(style) : std::nullopt});
+    Promises().Check(BeganOutput(), "AppendParagraph comes after BeginOutput");
+    return Answer(tessmark::CallRecorder::AppendParagraph(style));
 }
 
 void RecordingSink::FailCall(std::size_t k, HRESULT code) {
@@ -94,20 +94,8 @@ void RecordingSink::FailText(std::u16string text, HRESULT code) {
     failTextCode_ = code;
 }
 
-std::u16string RecordingSink::PlainText() const {
-    std::u16string out;
-    for (const SinkCall& call : calls_) {
-        if (call.kind == SinkCall::Kind::Text)
-            out += call.text;
-        else if (call.kind == SinkCall::Kind::Paragraph)
-            out += u'\n';
-    }
-    return out;
-}
-
-HRESULT RecordingSink::Record(SinkCall call) {
-    calls_.push_back(std::move(call));
-    return calls_.size() == failAt_ ? failCode_ : S_OK;
+HRESULT RecordingSink::Answer(HRESULT recorded) const {
+    return Failed(recorded) || Calls().size() != failAt_ ? recorded : failCode_;
 }
 
 } // namespace testkit

@@ -1,26 +1,26 @@
-// A TextSink that records every call, for tests.
+// The test kit's TextSink: the host kit's CallRecorder, plus answers a test
+// chooses, and the promises the module makes a sink checked (BeginOutput once
+// and first, a text in every AppendText, no IUnknown calls; see Borrowed.h).
 #ifndef TESSMARK_TESTS_KIT_RECORDINGSINK_H
 #define TESSMARK_TESTS_KIT_RECORDINGSINK_H
 
-#include <tessmark/ITaggedText.h>
+#include "Borrowed.h"
+
+#include <tessmark/TessmarkHost.h>
 
 #include <cstddef>
 #include <optional>
 #include <ostream>
 #include <string>
-#include <vector>
+
+namespace tessmark {
+/// Readable form of a call in GoogleTest's messages (found beside SinkCall).
+void PrintTo(const SinkCall& call, std::ostream* out);
+} // namespace tessmark
 
 namespace testkit {
 
-/// One call the sink received. A null style is not the empty style.
-struct SinkCall {
-    enum class Kind { Begin, Text, Paragraph };
-    Kind kind = Kind::Begin;
-    std::u16string text;                 // AppendText only
-    std::optional<std::u16string> style; // nullopt: the module passed null
-
-    friend bool operator==(const SinkCall&, const SinkCall&) = default;
-};
+using tessmark::SinkCall;
 
 SinkCall Begin();
 SinkCall Text(std::u16string text);
@@ -30,13 +30,9 @@ SinkCall Paragraph(std::u16string style);
 
 /// Readable form for test failure messages, e.g. `text "abc" style=null`.
 std::string Describe(const SinkCall& call);
-void PrintTo(const SinkCall& call, std::ostream* out);
 
-class RecordingSink : public TextSink {
+class RecordingSink : public Borrowed<tessmark::CallRecorder> {
 public:
-    HRESULT QueryInterface(const GUID& riid, void** ppv) override;
-    std::uint32_t AddRef() override;
-    std::uint32_t Release() override;
     HRESULT BeginOutput() override;
     HRESULT AppendText(const char16_t* text, const char16_t* style) override;
     HRESULT AppendParagraph(const char16_t* style) override;
@@ -47,22 +43,13 @@ public:
     /// Makes every AppendText of exactly `text` return `code`.
     void FailText(std::u16string text, HRESULT code);
 
-    const std::vector<SinkCall>& Calls() const { return calls_; }
-    /// The texts of the AppendText calls joined, paragraph breaks as "\n".
-    std::u16string PlainText() const;
-    void Clear() { calls_.clear(); }
-    /// IUnknown calls the module made on the sink (it should make none).
-    int ReferenceCalls() const { return referenceCalls_; }
-
 private:
-    HRESULT Record(SinkCall call);
+    HRESULT Answer(HRESULT recorded) const;
 
-    std::vector<SinkCall> calls_;
     std::size_t failAt_ = 0;
     HRESULT failCode_ = S_OK;
     std::optional<std::u16string> failText_;
     HRESULT failTextCode_ = S_OK;
-    int referenceCalls_ = 0;
 };
 
 /// Narrow (UTF-8) form of a UTF-16 text, for messages.

@@ -1,5 +1,6 @@
 #include "ScriptedProvider.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace testkit {
@@ -11,36 +12,13 @@ std::string RawRecord(std::uint32_t length, const std::string& bytes) {
     return out + bytes;
 }
 
-std::string MakeBlob(const std::vector<std::string>& recordTexts) {
-    std::string blob;
-    for (const std::string& text : recordTexts)
-        blob += RawRecord(static_cast<std::uint32_t>(text.size() + 1), text + '\0');
-    return blob;
-}
-
-HRESULT ScriptedProvider::QueryInterface(const GUID&, void** ppv) {
-    ++referenceCalls_;
-    if (ppv)
-        *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-
-std::uint32_t ScriptedProvider::AddRef() {
-    ++referenceCalls_;
-    return 2;
-}
-
-std::uint32_t ScriptedProvider::Release() {
-    ++referenceCalls_;
-    return 1;
-}
-
 HRESULT ScriptedProvider::Reserved() {
-    return E_NOTIMPL;
+    NoteReference("the module never calls the provider's fourth operation");
+    return ProviderBase::Reserved();
 }
 
 void ScriptedProvider::Serve(const std::u16string& key, std::string blob) {
-    blobs_[key] = std::move(blob);
+    blobs_.Serve(key, std::move(blob));
 }
 
 int ScriptedProvider::Fetches(const std::u16string& key) const {
@@ -50,26 +28,33 @@ int ScriptedProvider::Fetches(const std::u16string& key) const {
 
 HRESULT ScriptedProvider::GetSourceData(const char16_t* path, const char16_t* key,
                                         std::int32_t* size, char** buffer) {
+    Promises().Check(path && key && size, "GetSourceData gets a path, a key and a size");
     paths_.emplace_back(path ? path : u"");
     const std::u16string name = key ? key : u"";
-    auto it = blobs_.find(name);
-    const std::string blob = it == blobs_.end() ? std::string() : it->second;
+    if (!size)
+        return E_INVALIDARG;
+    const std::string* served = blobs_.Find(name);
+    const std::string blob = served ? *served : std::string();
 
     if (!buffer) {
         ++sizeCalls_;
         ++fetches_[name];
+        Promises().Check(*size == 0, "the size query starts from 0");
         if (script_.sizeResult < 0)
             return script_.sizeResult;
-        *size = script_.sizeReport ? *script_.sizeReport : static_cast<std::int32_t>(blob.size());
+        reported_ =
+            script_.sizeReport ? *script_.sizeReport : static_cast<std::int32_t>(blob.size());
+        *size = reported_;
         return script_.sizeResult;
     }
 
     ++fillCalls_;
+    Promises().Check(*size == reported_ && reported_ > 0, "the fill call follows a positive size");
+    Promises().Check(*buffer != nullptr, "the fill call gets a buffer");
     if (!script_.fillWritesNothing && *buffer && *size > 0) {
-        // Never write past what the component said it holds.
-        std::size_t n = blob.size() < static_cast<std::size_t>(*size)
-                            ? blob.size()
-                            : static_cast<std::size_t>(*size);
+        // Never more than the component said it holds, nor than was reported.
+        const std::size_t n = std::min({blob.size(), static_cast<std::size_t>(*size),
+                                        static_cast<std::size_t>(std::max(reported_, 0))});
         std::memcpy(*buffer, blob.data(), n);
     }
     if (script_.fillNullsPointer)

@@ -1,8 +1,14 @@
-// A SourceDataProvider that serves scripted blobs and can misbehave, for tests.
+// The test kit's SourceDataProvider: serves blobs from a host kit
+// MemoryProvider, misbehaves on the two calls of a fetch as a script says,
+// counts the calls, and checks the protocol the module promises to keep
+// (arguments present, the size query from 0, the fill with the size reported,
+// no IUnknown calls; see Borrowed.h).
 #ifndef TESSMARK_TESTS_KIT_SCRIPTEDPROVIDER_H
 #define TESSMARK_TESTS_KIT_SCRIPTEDPROVIDER_H
 
-#include <tessmark/ITaggedText.h>
+#include "Borrowed.h"
+
+#include <tessmark/TessmarkHost.h>
 
 #include <cstdint>
 #include <map>
@@ -12,14 +18,13 @@
 
 namespace testkit {
 
-/// A blob of records: each text gets its NUL and a little-endian length.
-std::string MakeBlob(const std::vector<std::string>& recordTexts);
-/// One raw record: `length` as the 4-byte field, then `bytes` as they are.
+/// One raw record: `length` as the 4-byte field, then `bytes` as they are
+/// (for records that lie about their length; tessmark::BuildBlob makes good ones).
 std::string RawRecord(std::uint32_t length, const std::string& bytes);
 
-class ScriptedProvider : public SourceDataProvider {
+class ScriptedProvider : public Borrowed<tessmark::ProviderBase> {
 public:
-    /// How the provider misbehaves on the two calls of a fetch.
+    /// How the provider misbehaves on the two calls of a fetch (every key alike).
     struct Script {
         HRESULT sizeResult = S_OK;              // result of the size query
         std::optional<std::int32_t> sizeReport; // size to report instead of the blob's
@@ -30,10 +35,9 @@ public:
         bool fillWritesNothing = false;         // leaves the buffer as it was
     };
 
-    HRESULT QueryInterface(const GUID& riid, void** ppv) override;
-    std::uint32_t AddRef() override;
-    std::uint32_t Release() override;
+    /// Never called by the module: counted with ReferenceCalls().
     HRESULT Reserved() override;
+    /// Writes at most the size it reported, as a provider that keeps its word.
     HRESULT GetSourceData(const char16_t* path, const char16_t* key, std::int32_t* size,
                           char** buffer) override;
 
@@ -44,19 +48,20 @@ public:
     /// Size queries (first calls) and fills (second calls) so far.
     int SizeCalls() const { return sizeCalls_; }
     int FillCalls() const { return fillCalls_; }
+    /// Every GetSourceData call so far.
+    int Calls() const { return sizeCalls_ + fillCalls_; }
     int Fetches(const std::u16string& key) const;
     const std::vector<std::u16string>& Paths() const { return paths_; }
-    int ReferenceCalls() const { return referenceCalls_; }
 
 private:
-    std::map<std::u16string, std::string> blobs_;
+    tessmark::MemoryProvider blobs_;
     std::map<std::u16string, int> fetches_;
     std::vector<std::u16string> paths_;
     Script script_;
     std::string foreignBuffer_;
+    std::int32_t reported_ = 0;
     int sizeCalls_ = 0;
     int fillCalls_ = 0;
-    int referenceCalls_ = 0;
 };
 
 } // namespace testkit

@@ -7,48 +7,14 @@
 //     lookup                resolves data lookups against a provider whose
 //                           record is not well-formed, and one without stream
 // Exits 0 when every step did what it should.
-#include <tessmark/ITaggedText.h>
+#include <tessmark/TessmarkHost.h>
 
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
+#include <string>
 
 namespace {
-
-// Serves one blob, whose only record is not well-formed, for every key.
-class BrokenRecordProvider : public SourceDataProvider {
-public:
-    HRESULT QueryInterface(const GUID&, void** ppv) override {
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    std::uint32_t AddRef() override { return 1; }
-    std::uint32_t Release() override { return 1; }
-    HRESULT Reserved() override { return E_NOTIMPL; }
-    HRESULT GetSourceData(const char16_t*, const char16_t*, std::int32_t* size,
-                          char** buffer) override {
-        // One record of length 3: "<a" and the literal's own NUL.
-        static const char kBlob[] = "\x03\x00\x00\x00<a";
-        if (buffer)
-            std::memcpy(*buffer, kBlob, sizeof kBlob);
-        *size = sizeof kBlob;
-        return S_OK;
-    }
-};
-
-// Counts nothing and fails nothing.
-class NullSink : public TextSink {
-public:
-    HRESULT QueryInterface(const GUID&, void** ppv) override {
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    std::uint32_t AddRef() override { return 1; }
-    std::uint32_t Release() override { return 1; }
-    HRESULT BeginOutput() override { return S_OK; }
-    HRESULT AppendText(const char16_t*, const char16_t*) override { return S_OK; }
-    HRESULT AppendParagraph(const char16_t*) override { return S_OK; }
-};
 
 enum ExitCode {
     kDone = 0,
@@ -66,8 +32,10 @@ int Run(int argc, char** argv, ITaggedText* component) {
             if (component->ValidateMarkup(u"x", nullptr) != E_INVALIDARG)
                 return kWrongResult;
         } else if (std::strcmp(command, "lookup") == 0) {
-            BrokenRecordProvider provider;
-            NullSink sink;
+            // One record of length 3 ("<a" and its NUL): not well-formed.
+            tessmark::MemoryProvider provider;
+            provider.Serve(u"s", std::string("\x03\x00\x00\x00<a\0", 7));
+            tessmark::CallRecorder sink;
             component->SetSourceDataProvider(&provider);
             if (component->ResolveTaggedText(nullptr,
                                              u"<body><intstgxml stream=\"s\" select=\"/a\"/>"
@@ -93,16 +61,11 @@ int Run(int argc, char** argv, ITaggedText* component) {
 int main(int argc, char** argv) {
     if (argc < 2)
         return kUsage;
-    void* module = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
-    if (!module)
+    const tessmark::Module module(argv[1]);
+    auto [hr, component] = module.CreateComponent();
+    if (Failed(hr))
         return kNoModule;
-    auto factory = reinterpret_cast<ClassFactoryFuncPtr>(dlsym(module, "ClassFactoryFunc"));
-    void* raw = nullptr;
-    if (!factory || factory(1, &IID_ITaggedText, &raw) != S_OK || !raw)
-        return kNoModule;
-    auto* component = static_cast<ITaggedText*>(raw);
-    const int result = Run(argc, argv, component);
-    component->Release();
-    dlclose(module);
+    const int result = Run(argc, argv, component.get());
+    component.reset();
     return result;
 }

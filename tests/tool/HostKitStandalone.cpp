@@ -2,17 +2,6 @@
 // else, and touches every part of the kit.
 #include <tessmark/TessmarkHost.h>
 
-namespace {
-
-class NullSink final : public tessmark::SinkBase {
-public:
-    HRESULT BeginOutput() override { return S_OK; }
-    HRESULT AppendText(const char16_t*, const char16_t*) override { return S_OK; }
-    HRESULT AppendParagraph(const char16_t*) override { return S_OK; }
-};
-
-} // namespace
-
 // Renders `markup` with the module at `modulePath`; the HRESULT of the first failing step.
 HRESULT RenderWithStandaloneKit(const char* modulePath, const char* markup) {
     tessmark::Module module(modulePath);
@@ -28,9 +17,9 @@ HRESULT RenderWithStandaloneKit(const char* modulePath, const char* markup) {
     hr = component->SetSourceDataProvider(&provider);
     if (Failed(hr))
         return hr;
-    NullSink sink;
+    tessmark::CallRecorder sink;
     hr = component->ResolveTaggedText(docPath.c_str(), text.c_str(), 0, &sink);
     component.reset();
     const std::string back = tessmark::ToUtf8(text);
-    return back == markup ? hr : E_UNEXPECTED;
+    return back == markup && sink.BeganOutput() ? hr : E_UNEXPECTED;
 }

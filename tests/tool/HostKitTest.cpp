@@ -100,6 +100,20 @@ TEST_F(MemoryProviderTest, ServesEachKeysBlobThroughTheTwoCallProtocol) {
     EXPECT_EQ(data, tessmark::BuildBlob({"<o>1</o>", "<o>2</o>"}));
 }
 
+TEST_F(MemoryProviderTest, CountsTheFillsItAnswered) {
+    provider.ServeRecords(u"k", {"<document/>"});
+    std::string data;
+    EXPECT_EQ(provider.Fills(), 0u);
+    ASSERT_EQ(Fetch(u"k", data), S_OK);
+    ASSERT_EQ(Fetch(u"k", data), S_OK);
+    EXPECT_EQ(provider.Fills(), 2u);
+    std::vector<char> buffer(2, '#');
+    char* pointer = buffer.data();
+    std::int32_t size = 1;
+    EXPECT_EQ(provider.GetSourceData(u"TaggedTxtData", u"k", &size, &pointer), E_INVALIDARG);
+    EXPECT_EQ(provider.Fills(), 2u) << "a refused fill is not counted";
+}
+
 TEST_F(MemoryProviderTest, AnUnknownKeyReportsNoData) {
     provider.ServeRecords(u"Customer", {"<c/>"});
     std::int32_t size = 7;
@@ -171,6 +185,66 @@ TEST(HostKitHostOwned, AnswersIUnknownOnlyAndNeverCountsToZero) {
     EXPECT_EQ(sink.QueryInterface(IID_ITaggedText, &other), E_NOINTERFACE);
     EXPECT_EQ(other, nullptr);
     EXPECT_EQ(sink.QueryInterface(IID_IUnknown, nullptr), E_POINTER);
+}
+
+TEST(HostKitCallRecorder, KeepsEveryCallInOrderAndTellsNullFromEmpty) {
+    using tessmark::SinkCall;
+    tessmark::CallRecorder sink;
+    EXPECT_FALSE(sink.BeganOutput());
+    EXPECT_EQ(sink.BeginOutput(), S_OK);
+    EXPECT_EQ(sink.AppendText(u"one", u"Style"), S_OK);
+    EXPECT_EQ(sink.AppendText(u"", nullptr), S_OK);
+    EXPECT_EQ(sink.AppendText(nullptr, u""), S_OK);
+    EXPECT_EQ(sink.AppendParagraph(nullptr), S_OK);
+    EXPECT_EQ(sink.AppendText(u"two", nullptr), S_OK);
+    const std::vector<SinkCall> expected{
+        {SinkCall::Kind::Begin, std::nullopt, std::nullopt},
+        {SinkCall::Kind::Text, u"one", u"Style"},
+        {SinkCall::Kind::Text, u"", std::nullopt},
+        {SinkCall::Kind::Text, std::nullopt, u""},
+        {SinkCall::Kind::Paragraph, std::nullopt, std::nullopt},
+        {SinkCall::Kind::Text, u"two", std::nullopt},
+    };
+    EXPECT_TRUE(sink.Calls() == expected);
+    EXPECT_TRUE(sink.Calls()[2] != sink.Calls()[3]);
+    EXPECT_TRUE(sink.BeganOutput());
+    EXPECT_EQ(sink.PlainText(), u"one\ntwo");
+    sink.Clear();
+    EXPECT_TRUE(sink.Calls().empty());
+    EXPECT_FALSE(sink.BeganOutput());
+}
+
+TEST(HostKitCallRecorder, RecordsAResolutionThroughTheBinaryInterface) {
+    tessmark::Module module(FAKE_MODULE);
+    ASSERT_TRUE(module.IsLoaded()) << module.Error();
+    auto [hr, component] = module.CreateComponent();
+    ASSERT_EQ(hr, S_OK);
+    tessmark::CallRecorder sink;
+    EXPECT_EQ(component->ResolveTaggedText(u"C:\\a.doc", u"hello", 1, &sink), S_OK);
+    EXPECT_EQ(sink.PlainText(), u"hello\n");
+    ASSERT_EQ(sink.Calls().size(), 3u);
+    EXPECT_EQ(sink.Calls()[1].style, std::u16string(u"C:\\a.doc"));
+    EXPECT_EQ(sink.Calls()[2].style, std::u16string(u"caption"));
+    sink.Clear();
+    EXPECT_EQ(component->ResolveTaggedText(nullptr, u"unparsed", 0, &sink), S_OK);
+    EXPECT_FALSE(sink.BeganOutput()) << "no output began: the mark-up did not parse";
+}
+
+TEST(HostKitModule, ServesTheExportsOfAModuleLinkedIntoTheHost) {
+    const tessmark::Module loaded(FAKE_MODULE);
+    ASSERT_TRUE(loaded.IsLoaded()) << loaded.Error();
+    tessmark::Module linked =
+        tessmark::Module::Linked(loaded.FactoryFunction(), loaded.ClearCacheFunction());
+    EXPECT_TRUE(linked.IsLoaded());
+    EXPECT_EQ(linked.Path(), "");
+    EXPECT_EQ(linked.FactoryFunction(), loaded.FactoryFunction());
+    EXPECT_EQ(linked.ClearCacheFunction(), loaded.ClearCacheFunction());
+    EXPECT_EQ(linked.CreateComponent().hr, S_OK);
+    EXPECT_EQ(linked.ClearSourceDataCache(), S_OK);
+    linked.Unload();
+    EXPECT_FALSE(linked.IsLoaded());
+    EXPECT_EQ(linked.CreateComponent().hr, E_UNEXPECTED);
+    EXPECT_FALSE(tessmark::Module::Linked(nullptr, loaded.ClearCacheFunction()).IsLoaded());
 }
 
 TEST(HostKitModule, LoadsAModuleAndCreatesComponents) {

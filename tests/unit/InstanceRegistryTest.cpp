@@ -1,5 +1,7 @@
 // The registry of live components: growth, order, removal and failure.
 #include "Tessmark/Tessmark.h"
+#include "kit/LinkedModule.h"
+#include "kit/ModuleLoader.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -10,9 +12,7 @@ using namespace tessmark;
 namespace {
 
 ComPtr<ITaggedText> Create() {
-    void* raw = nullptr;
-    EXPECT_EQ(ClassFactoryFunc(1, &IID_ITaggedText, &raw), S_OK);
-    return ComPtr<ITaggedText>::adopt(static_cast<ITaggedText*>(raw));
+    return testkit::NewComponent(testkit::LinkedModule());
 }
 
 TaggedTextComponent* ComponentOf(const ComPtr<ITaggedText>& text) {

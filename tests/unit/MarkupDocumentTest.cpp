@@ -1,5 +1,7 @@
 // The component's one mark-up document, and raised DOM errors ending the call.
 #include "Tessmark/Tessmark.h"
+#include "kit/LinkedModule.h"
+#include "kit/ModuleLoader.h"
 #include "kit/RecordingSink.h"
 
 #include <cstring>
@@ -12,9 +14,7 @@ using namespace testkit;
 namespace {
 
 ComPtr<ITaggedText> Create() {
-    void* raw = nullptr;
-    EXPECT_EQ(ClassFactoryFunc(1, &IID_ITaggedText, &raw), S_OK);
-    return ComPtr<ITaggedText>::adopt(static_cast<ITaggedText*>(raw));
+    return testkit::NewComponent(testkit::LinkedModule());
 }
 
 TaggedTextComponent& Component(const ComPtr<ITaggedText>& text) {

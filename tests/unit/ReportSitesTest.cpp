@@ -3,6 +3,8 @@
 // recorder, and fails DOM operations through the adapter's fault hook.
 #include "Tessmark/Tessmark.h"
 #include "diagnostics/ErrorLog.h"
+#include "kit/LinkedModule.h"
+#include "kit/ModuleLoader.h"
 #include "kit/RecordingSink.h"
 #include "kit/ScriptedProvider.h"
 
@@ -60,9 +62,8 @@ protected:
         failing = nullptr;
         passes = 0;
         xmldom::SetFaultHookForTesting(Hook);
-        void* raw = nullptr;
-        ASSERT_EQ(ClassFactoryFunc(1, &IID_ITaggedText, &raw), S_OK);
-        component = ComPtr<ITaggedText>::adopt(static_cast<ITaggedText*>(raw));
+        component = testkit::NewComponent(LinkedModule());
+        ASSERT_TRUE(component);
         component->SetSourceDataProvider(&provider);
     }
     void TearDown() override { xmldom::SetFaultHookForTesting(nullptr); }
@@ -84,7 +85,7 @@ constexpr const char16_t* kLookup =
     u"<body><intstgxml stream=\"s\" select=\"/a/b\" alt=\"-\"/></body>";
 
 TEST_F(ReportSitesTest, ALookupFailureIsReportedByEachLevelThenAltAndFallback) {
-    provider.Serve(u"s", MakeBlob({"<a><b>1</b><b>2</b></a>"}));
+    provider.Serve(u"s", tessmark::BuildBlob({"<a><b>1</b><b>2</b></a>"}));
     struct Case {
         const char* operation;
         int passes;
@@ -115,7 +116,7 @@ TEST_F(ReportSitesTest, ALookupFailureIsReportedByEachLevelThenAltAndFallback) {
 
 TEST_F(ReportSitesTest, BadRecordsAreReportedByTheCacheAndAgainByTheFetch) {
     provider.Serve(u"zero", RawRecord(0, ""));
-    provider.Serve(u"bad", MakeBlob({"<a>"}));
+    provider.Serve(u"bad", tessmark::BuildBlob({"<a>"}));
     provider.Serve(u"size", "");
     EXPECT_EQ(Resolve(u"<intstgxml stream=\"zero\" select=\"/a\"/>"), S_FALSE);
     EXPECT_EQ(reports, (std::vector<Report>{{E_INVALIDARG, "XMLStgItem.cpp"},
@@ -130,7 +131,7 @@ TEST_F(ReportSitesTest, BadRecordsAreReportedByTheCacheAndAgainByTheFetch) {
 }
 
 TEST_F(ReportSitesTest, SilentFailuresReportNothing) {
-    provider.Serve(u"s", MakeBlob({"<a><b>1</b></a>", "<a/>"}));
+    provider.Serve(u"s", tessmark::BuildBlob({"<a><b>1</b></a>", "<a/>"}));
     std::int32_t result = 0;
     EXPECT_EQ(component->ValidateMarkup(u"<?xml version=\"1.0\"?><a>", &result), S_FALSE);
     EXPECT_EQ(component->ValidateMarkup(u"plain", &result), S_FALSE);
@@ -148,9 +149,8 @@ TEST_F(ReportSitesTest, SilentFailuresReportNothing) {
                       u"<intstgxml stream=\"s\" select=\"a/b\" alt=\"-\"/>"
                       u"<intstgxml stream=\"s\" select=\"/a/none\" alt=\"-\"/></body>"),
               S_OK);
-    ComPtr<ITaggedText> bare;
-    ASSERT_EQ(ClassFactoryFunc(1, &IID_ITaggedText, &out), S_OK);
-    bare = ComPtr<ITaggedText>::adopt(static_cast<ITaggedText*>(out));
+    ComPtr<ITaggedText> bare = NewComponent(LinkedModule());
+    ASSERT_TRUE(bare);
     EXPECT_EQ(
         bare->ResolveTaggedText(nullptr, u"<intstgxml stream=\"s\" select=\"/a\"/>", 0, &sink),
         S_FALSE)
@@ -159,14 +159,14 @@ TEST_F(ReportSitesTest, SilentFailuresReportNothing) {
 }
 
 TEST_F(ReportSitesTest, EveryDocumentOfTheStreamIsTriedWithARejectedExpression) {
-    provider.Serve(u"s", MakeBlob({"<a/>", "<a/>", "<a/>"}));
+    provider.Serve(u"s", tessmark::BuildBlob({"<a/>", "<a/>", "<a/>"}));
     EXPECT_EQ(Resolve(u"<intstgxml stream=\"s\" select=\"/a/[\" alt=\"-\"/>"), S_FALSE);
     EXPECT_EQ(calls["selectNodes"], 3);
     EXPECT_EQ(sink.Calls(), (std::vector{Begin(), Text(u"-")}));
 }
 
 TEST_F(ReportSitesTest, ARaisingLoadAbandonsTheResolutionAndLeavesNothingCached) {
-    provider.Serve(u"s", MakeBlob({"<a>1</a>"}));
+    provider.Serve(u"s", tessmark::BuildBlob({"<a>1</a>"}));
     failing = "loadXML";
     passes = 1; // the mark-up's load passes, the record's raises
     EXPECT_EQ(Resolve(u"<body>x<intstgxml stream=\"s\" select=\"/a\"/>y</body>"), E_OUTOFMEMORY);

@@ -2,7 +2,7 @@
 #ifndef TESSMARK_TOOLS_TESSMARK_OUTPUTFORMATS_H
 #define TESSMARK_TOOLS_TESSMARK_OUTPUTFORMATS_H
 
-#include "CallRecorder.h"
+#include <tessmark/TessmarkHost.h>
 
 #include <string>
 #include <string_view>

@@ -1,4 +1,3 @@
-#include "CallRecorder.h"
 #include "Commands.h"
 #include "Console.h"
 #include "InputFiles.h"

@@ -1,13 +1,7 @@
 // A host's first steps with an installed Tessmark: load the plug-in from the
-// path the package gives, create a component and check that it answers.
-#include <tessmark/ComPtr.h>
-#include <tessmark/ITaggedText.h>
-// The host kit, where installed, must compile on its own as well.
-#if __has_include(<TessmarkHost.h>)
+// path the package gives with the installed host kit, create a component and
+// check that it answers.
 #include <tessmark/TessmarkHost.h>
-#endif
-
-#include <dlfcn.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -22,27 +16,20 @@ int Fail(const char* what) {
 } // namespace
 
 int main() {
-    void* module = dlopen(TESSMARK_MODULE, RTLD_NOW | RTLD_LOCAL);
-    if (!module) {
-        const char* message = dlerror();
-        return Fail(message ? message : "dlopen failed");
+    const tessmark::Module module(TESSMARK_MODULE);
+    if (!module.IsLoaded()) {
+        std::fprintf(stderr, "%s\n", module.Error().c_str());
+        return Fail("the module did not load");
     }
-    auto factory = reinterpret_cast<ClassFactoryFuncPtr>(dlsym(module, "ClassFactoryFunc"));
-    auto clearCache =
-        reinterpret_cast<ClearXMLSrcDataCacheFuncPtr>(dlsym(module, "ClearXMLSrcDataCacheFunc"));
-    if (!factory || !clearCache)
-        return Fail("an export is missing");
-
-    void* raw = nullptr;
-    if (factory(1, &IID_ITaggedText, &raw) != S_OK || !raw)
+    auto [hr, component] = module.CreateComponent();
+    if (hr != S_OK || !component)
         return Fail("ClassFactoryFunc did not create a component");
-    ComPtr<ITaggedText> component = ComPtr<ITaggedText>::adopt(static_cast<ITaggedText*>(raw));
 
     // Plain text is told apart by its first characters, before any parse.
     std::int32_t result = -1;
     if (component->ValidateMarkup(u"plain text", &result) != S_FALSE || result != 0)
         return Fail("ValidateMarkup did not answer S_FALSE for plain text");
-    if (clearCache() != S_OK)
+    if (module.ClearSourceDataCache() != S_OK)
         return Fail("ClearXMLSrcDataCacheFunc failed");
     if (component.detach()->Release() != 0)
         return Fail("the last Release did not destroy the component");

@@ -5,6 +5,7 @@
 //   tessmark::SinkBase        IUnknown for a host-owned TextSink
 //   tessmark::ProviderBase    IUnknown for a host-owned SourceDataProvider
 //   tessmark::MemoryProvider  serves source-data blobs held in memory
+//   tessmark::CallRecorder    a TextSink that keeps every call, in order
 //   tessmark::BuildBlob       packs XML texts into one source-data blob
 //   tessmark::ToUtf16/ToUtf8  conversions for the interface's UTF-16 strings
 //
@@ -27,6 +28,8 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -156,6 +159,8 @@ public:
         const auto it = blobs_.find(key);
         return it == blobs_.end() ? nullptr : &it->second;
     }
+    /// Fill calls (second calls of the protocol) answered with S_OK so far.
+    std::size_t Fills() const noexcept { return fills_; }
 
     /// Two-call protocol. `buffer` null: stores the blob's length in `*size`
     /// (0 for an unknown key). Otherwise `*buffer` must point to `*size + 1`
@@ -177,11 +182,100 @@ public:
             std::memcpy(*buffer, blob->data(), length);
         (*buffer)[length] = '\0';
         *size = static_cast<std::int32_t>(length);
+        ++fills_;
         return S_OK;
     }
 
 private:
     std::map<std::u16string, std::string> blobs_;
+    std::size_t fills_ = 0;
+};
+
+/// One call a CallRecorder received. A null text or style (nullopt) is not
+/// the empty one.
+struct SinkCall {
+    enum class Kind { Begin, Text, Paragraph };
+    Kind kind = Kind::Begin;
+    std::optional<std::u16string> text;  // AppendText only
+    std::optional<std::u16string> style; // AppendText and AppendParagraph
+
+    /// Same kind, text and style.
+    friend bool operator==(const SinkCall& a, const SinkCall& b) {
+        return a.kind == b.kind && a.text == b.text && a.style == b.style;
+    }
+    /// Differs in kind, text or style.
+    friend bool operator!=(const SinkCall& a, const SinkCall& b) { return !(a == b); }
+};
+
+/// A TextSink that keeps every call of a resolution, in order. Derive to
+/// change a call's answer: call the recorder's operation, then decide.
+class CallRecorder : public SinkBase {
+public:
+    /// An empty record.
+    CallRecorder() = default;
+    /// Virtual, since a host (or a test) may derive its own recorder from this one.
+    virtual ~CallRecorder() = default;
+
+    /// Records the start of output.
+    HRESULT BeginOutput() override {
+        beganOutput_ = true;
+        return Record(SinkCall::Kind::Begin, nullptr, nullptr);
+    }
+    /// Records a run of text and its style.
+    HRESULT AppendText(const char16_t* text, const char16_t* style) override {
+        return Record(SinkCall::Kind::Text, text, style);
+    }
+    /// Records a paragraph break and its style.
+    HRESULT AppendParagraph(const char16_t* style) override {
+        return Record(SinkCall::Kind::Paragraph, nullptr, style);
+    }
+
+    /// Every call so far, in order.
+    const std::vector<SinkCall>& Calls() const noexcept { return calls_; }
+    /// False when the module never began output (the mark-up did not parse).
+    bool BeganOutput() const noexcept { return beganOutput_; }
+    /// The texts of the AppendText calls joined, each paragraph break as "\n".
+    std::u16string PlainText() const {
+        std::u16string out;
+        for (const SinkCall& call : calls_) {
+            if (call.kind == SinkCall::Kind::Text && call.text)
+                out += *call.text;
+            else if (call.kind == SinkCall::Kind::Paragraph)
+                out += u'\n';
+        }
+        return out;
+    }
+    /// Forgets every call, for the next resolution.
+    void Clear() noexcept {
+        calls_.clear();
+        beganOutput_ = false;
+    }
+
+private:
+    // No exception may travel back into the module through a sink call.
+    HRESULT Record(SinkCall::Kind kind, const char16_t* text, const char16_t* style) noexcept {
+        const std::size_t before = calls_.size();
+        try {
+            // Built in place: moving a std::optional<std::u16string> in makes
+            // GCC 12 warn (-Wmaybe-uninitialized) in a host's optimised build.
+            SinkCall& call = calls_.emplace_back();
+            call.kind = kind;
+            if (text)
+                call.text.emplace(text);
+            if (style)
+                call.style.emplace(style);
+            return S_OK;
+        } catch (const std::bad_alloc&) {
+            calls_.resize(before); // no half-recorded call
+            return E_OUTOFMEMORY;
+        } catch (...) {
+            calls_.resize(before);
+            return E_FAIL;
+        }
+    }
+
+    std::vector<SinkCall> calls_;
+    bool beganOutput_ = false;
 };
 
 // ---------------------------------------------------------------------------
@@ -201,6 +295,13 @@ public:
     Module() noexcept = default;
     /// Loads `path` at once; check IsLoaded() and Error().
     explicit Module(const std::string& path) { Load(path); }
+    /// The module linked into this program (no dlopen): serves its two exports.
+    static Module Linked(ClassFactoryFuncPtr factory, ClearXMLSrcDataCacheFuncPtr clearCache) {
+        Module module;
+        module.factory_ = factory;
+        module.clearCache_ = clearCache;
+        return module;
+    }
     /// Drops the handle (see Unload).
     ~Module() { Unload(); }
     Module(const Module&) = delete;
@@ -258,8 +359,8 @@ public:
         clearCache_ = nullptr;
     }
 
-    /// True when the module is loaded with both exports.
-    bool IsLoaded() const noexcept { return handle_ != nullptr; }
+    /// True when the module is loaded (or linked) with both exports.
+    bool IsLoaded() const noexcept { return factory_ != nullptr && clearCache_ != nullptr; }
     /// Why the last Load failed (dlerror's text), or "".
     const std::string& Error() const noexcept { return error_; }
     /// The path given to the last Load.
