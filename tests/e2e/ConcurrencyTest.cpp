@@ -1,6 +1,8 @@
 // A multi-threaded host: components created, used and released on several
 // threads at once, the clear export running while others resolve, and clears
 // from inside a callback. Run under ThreadSanitizer and AddressSanitizer too.
+#include "kit/ModuleLoader.h"
+
 #include <tessmark/TessmarkHost.h>
 
 #include <gtest/gtest.h>
@@ -17,25 +19,21 @@ namespace {
 
 constexpr int kThreads = 8;
 
-// Collects the text runs of one resolution; may run a hook at each run.
-class TextCollector final : public tessmark::SinkBase {
+// Records one resolution at a time; may run a hook after each text run.
+class TextCollector final : public tessmark::CallRecorder {
 public:
     HRESULT BeginOutput() override {
-        text.clear();
-        return S_OK;
+        Clear();
+        return CallRecorder::BeginOutput();
     }
-    HRESULT AppendText(const char16_t* run, const char16_t*) override {
-        text += run;
+    HRESULT AppendText(const char16_t* run, const char16_t* style) override {
+        const HRESULT hr = CallRecorder::AppendText(run, style);
         if (onText)
             onText();
-        return S_OK;
+        return hr;
     }
-    HRESULT AppendParagraph(const char16_t*) override {
-        text += u'\n';
-        return S_OK;
-    }
+    std::u16string Text() const { return PlainText(); }
 
-    std::u16string text;
     std::function<void()> onText;
 };
 
@@ -56,11 +54,7 @@ class ConcurrencyTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(module.IsLoaded()) << module.Error(); }
 
-    tessmark::ComPtr<ITaggedText> Create() {
-        auto [hr, component] = module.CreateComponent();
-        EXPECT_EQ(hr, S_OK);
-        return component;
-    }
+    tessmark::ComPtr<ITaggedText> Create() { return testkit::NewComponent(module); }
 
     // Resolves `rounds` times on a component of its own with a stream that
     // holds Record(n); counts every output that differs from Expected(n).
@@ -72,12 +66,12 @@ protected:
         TextCollector sink;
         for (int i = 0; i < rounds; ++i) {
             if (component->ResolveTaggedText(nullptr, kLookups, 0, &sink) != S_OK ||
-                sink.text != Expected(n))
+                sink.Text() != Expected(n))
                 ++wrong;
         }
     }
 
-    tessmark::Module module{TESSMARK_MODULE_PATH};
+    tessmark::Module module{testkit::ModulePath()};
 };
 
 TEST_F(ConcurrencyTest, ComponentsAreCreatedAndReleasedOnEightThreadsAtOnce) {
@@ -114,7 +108,7 @@ TEST_F(ConcurrencyTest, ComponentsAreCreatedAndReleasedOnEightThreadsAtOnce) {
     EXPECT_EQ(module.ClearSourceDataCache(), S_OK);
     for (int n = 0; n < kThreads; ++n) {
         ASSERT_EQ(live[n]->ResolveTaggedText(nullptr, kLookups, 0, &sink), S_OK);
-        EXPECT_EQ(sink.text, Expected(100 + n)) << "component " << n << " fetched again";
+        EXPECT_EQ(sink.Text(), Expected(100 + n)) << "component " << n << " fetched again";
     }
 }
 
@@ -155,7 +149,7 @@ TEST_F(ConcurrencyTest, AClearDuringAResolutionTakesEffectAtItsNextLookup) {
     TextCollector sink;
     bool cleared = false;
     sink.onText = [&] {
-        if (cleared || sink.text != u"old")
+        if (cleared || sink.Text() != u"old")
             return;
         provider.ServeRecords(u"s", {"<v>new</v>"});
         std::thread other([&] { EXPECT_EQ(module.ClearSourceDataCache(), S_OK); });
@@ -166,7 +160,7 @@ TEST_F(ConcurrencyTest, AClearDuringAResolutionTakesEffectAtItsNextLookup) {
         u"<body><intstgxml stream=\"s\" select=\"/v\"/>,<intstgxml stream=\"s\" select=\"/v\"/>"
         u"</body>";
     ASSERT_EQ(component->ResolveTaggedText(nullptr, markup, 0, &sink), S_OK);
-    EXPECT_EQ(sink.text, u"old,new");
+    EXPECT_EQ(sink.Text(), u"old,new");
 }
 
 TEST_F(ConcurrencyTest, AClearFromTheRunningCallsOwnSinkTakesEffectAtOnce) {
@@ -176,7 +170,7 @@ TEST_F(ConcurrencyTest, AClearFromTheRunningCallsOwnSinkTakesEffectAtOnce) {
     component->SetSourceDataProvider(&provider);
     TextCollector sink;
     sink.onText = [&] {
-        if (sink.text == u"1") {
+        if (sink.Text() == u"1") {
             provider.ServeRecords(u"s", {"<v><a>3</a></v>"});
             EXPECT_EQ(module.ClearSourceDataCache(), S_OK);
         }
@@ -185,7 +179,7 @@ TEST_F(ConcurrencyTest, AClearFromTheRunningCallsOwnSinkTakesEffectAtOnce) {
         u"<body><intstgxml stream=\"s\" select=\"/v/a\"/>|<intstgxml stream=\"s\" "
         u"select=\"/v/a\"/></body>";
     ASSERT_EQ(component->ResolveTaggedText(nullptr, markup, 0, &sink), S_OK);
-    EXPECT_EQ(sink.text, u"12|3") << "the nodes already selected are still written";
+    EXPECT_EQ(sink.Text(), u"12|3") << "the nodes already selected are still written";
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 // What the source-data cache remembers between resolutions (the documents of
 // each stream, what an expression selected in them) never shows: every
 // resolution writes what a fresh component would.
+#include "kit/ModuleLoader.h"
+#include "kit/RecordingSink.h"
+
 #include <tessmark/TessmarkHost.h>
 
 #include <gtest/gtest.h>
@@ -10,37 +13,26 @@
 
 namespace {
 
-class TextCollector final : public tessmark::SinkBase {
-public:
-    HRESULT BeginOutput() override {
-        text.clear();
-        return S_OK;
-    }
-    HRESULT AppendText(const char16_t* run, const char16_t*) override {
-        text += run;
-        text += u'|';
-        return S_OK;
-    }
-    HRESULT AppendParagraph(const char16_t*) override { return S_OK; }
-
-    std::u16string text;
-};
-
 class LookupCacheTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(module.IsLoaded()) << module.Error();
-        auto [hr, created] = module.CreateComponent();
-        ASSERT_EQ(hr, S_OK);
-        component = created;
+        component = testkit::NewComponent(module);
+        ASSERT_TRUE(component);
         component->SetSourceDataProvider(&provider);
     }
 
+    // The texts of the runs, each followed by "|".
     std::u16string Resolve(const std::u16string& markup, const char16_t* docPath = nullptr,
                            std::int32_t mode = 0) {
-        TextCollector sink;
+        testkit::RecordingSink sink;
         EXPECT_EQ(component->ResolveTaggedText(docPath, markup.c_str(), mode, &sink), S_OK);
-        return sink.text;
+        std::u16string runs;
+        for (const tessmark::SinkCall& call : sink.Calls()) {
+            if (call.text)
+                runs += *call.text + u"|";
+        }
+        return runs;
     }
 
     static std::u16string Lookup(const std::u16string& stream, const std::u16string& select) {
@@ -48,7 +40,7 @@ protected:
                u"\" alt=\"none\"/></body>";
     }
 
-    tessmark::Module module{TESSMARK_MODULE_PATH};
+    tessmark::Module module{testkit::ModulePath()};
     tessmark::MemoryProvider provider;
     tessmark::ComPtr<ITaggedText> component;
 };

@@ -1,5 +1,7 @@
 // The bound on what one resolution writes: mark-up whose output grows with
 // the square of its size ends with E_OUTOFMEMORY instead of running on.
+#include "kit/ModuleLoader.h"
+
 #include <tessmark/TessmarkHost.h>
 
 #include <gtest/gtest.h>
@@ -46,12 +48,11 @@ class OutputBoundTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(module.IsLoaded()) << module.Error();
-        auto [hr, created] = module.CreateComponent();
-        ASSERT_EQ(hr, S_OK);
-        component = created;
+        component = testkit::NewComponent(module);
+        ASSERT_TRUE(component);
     }
 
-    tessmark::Module module{TESSMARK_MODULE_PATH};
+    tessmark::Module module{testkit::ModulePath()};
     tessmark::ComPtr<ITaggedText> component;
 };
 
