@@ -13,7 +13,7 @@ TEST(CliArguments, HelpPrintsTheUsageOnStandardOutput) {
         EXPECT_EQ(result.exitCode, 0) << flag;
         EXPECT_EQ(result.out.rfind("Usage: tessmark", 0), 0u) << result.out;
         EXPECT_NE(result.out.find("--format json"), std::string::npos);
-        EXPECT_NE(result.out.find("last backslash"), std::string::npos);
+        EXPECT_NE(result.out.find("last separator"), std::string::npos);
         EXPECT_NE(result.out.find("U+FFFD"), std::string::npos);
         EXPECT_EQ(result.err, "");
     }

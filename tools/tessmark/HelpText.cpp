@@ -25,8 +25,9 @@ Commands:
 Options of render:
   --doc PATH     the host document's path, passed to the module as given. The
                  module splits the file name (docname) from the folder
-                 (docpath) at the last backslash only, so give a Windows-style
-                 path to see them, e.g. --doc 'C:\Letters\welcome.doc'.
+                 (docpath) at the last separator, '/' or '\', so both
+                 /home/a/letters/welcome.doc and C:\Letters\welcome.doc give
+                 welcome.doc and its folder ("/" for a file directly under /).
                  lastmodified and datecreated read the file times through PATH
                  exactly as given, so they show a time only for an existing
                  file. Without --doc, docname and docpath render as
