@@ -131,6 +131,11 @@ private:
                 throw UsageError{"option '--module' needs a path"};
             return std::nullopt;
         }
+        if (name == "--strict" || name == "--quiet") {
+            flag();
+            (name == "--strict" ? options.strict : options.quiet) = true;
+            return std::nullopt;
+        }
         renderOnlyOptions_.push_back(name);
         if (name == "--doc") {
             options.docPath = value();

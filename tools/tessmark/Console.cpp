@@ -30,6 +30,16 @@ void PrintError(std::string_view message) {
     WriteAll(STDERR_FILENO, line); // nowhere left to report a failure
 }
 
+void PrintLine(std::string_view message) {
+    std::string line(message);
+    line.push_back('\n');
+    WriteAll(STDERR_FILENO, line);
+}
+
+bool WouldReadTerminal(bool fileNamed) {
+    return !fileNamed && ::isatty(STDIN_FILENO) == 1;
+}
+
 bool WriteStdout(std::string_view bytes, std::string& error) {
     if (WriteAll(STDOUT_FILENO, bytes))
         return true;

@@ -42,34 +42,44 @@ Options of render:
                  {"call":"paragraph","style":"..."}; a null text or style
                  is JSON null
   --data STREAM=FILE[,FILE...]
-                 source data of STREAM: each FILE (UTF-8 XML) becomes one record
-                 of the stream's blob, in order ('-' is standard input, which
-                 can be read once). Repeat for more streams; naming a stream
-                 again adds records after those given before. The module skips
-                 a record that is not well-formed XML (and the records after
-                 it) silently; switch its error log on to see why.
+                 source data of STREAM: each FILE (an XML file) becomes one
+                 record of the stream's blob, in order ('-' is standard input,
+                 which can be read once). Repeat for more streams; naming a
+                 stream again adds records after those given before. The
+                 module skips a record that is not well-formed XML, and the
+                 records after it; tessmark warns about it, with its place.
   --blob STREAM=FILE
                  a ready blob file for STREAM (as 'tessmark blob' writes it),
-                 added as it is after the records given before
+                 added as it is after the records given before; a file that is
+                 not a blob, or a record that is not well-formed, is warned of
   A source-data provider is always set: a stream named by no --data or --blob
-  reports no data (size 0), so its look-ups write their alt text.
+  reports no data (size 0), so its look-ups write their alt text. Streams given
+  but never looked up, and looked up but not given, are warned of.
 
 Common options:
+  --strict       any warning fails the run (exit 1), for scripts and CI
+  --quiet        do not print warnings (errors are still printed)
   --module PATH  the module to load (a PATH without a slash is taken in the
                  current folder). Default: Tessmark.so next to this program,
                  else )" TESSMARK_INSTALLED_MODULE_DIR R"(/Tessmark.so relative to it (installed)
   -h, --help     show this help and exit
   --version      show the version and exit
 
-Input: files are read whole, as bytes. A UTF-8 byte-order mark at the start is
-dropped; invalid UTF-8 becomes U+FFFD; a NUL byte is an error, since mark-up
+Input: files are read whole and decoded as XML says: by a byte-order mark
+(UTF-8, UTF-16, UTF-32), else UTF-16 told by its first characters, else by the
+encoding declaration (e.g. encoding="ISO-8859-1"), else as UTF-8. Invalid
+UTF-8 becomes U+FFFD, with a warning; an encoding that cannot be converted, or
+bytes not valid in it, are an error, and so is a NUL character, since mark-up
 and records are NUL-terminated text. The same holds for --data files and the
-files of 'tessmark blob'; a --blob file is served byte for byte.
+files of 'tessmark blob'; a --blob file is served byte for byte. A file larger
+than 2147483647 bytes (what the module can take) is refused before it is read.
+Mark-up that is not well-formed is reported as FILE:LINE:COLUMN: cause.
+render and check with no FILE refuse to read a terminal (exit 2).
 
 Exit status: 0 success; 1 failure (unreadable file, module not loaded,
 component not created, resolution failed, mark-up not well-formed so nothing
-was rendered, output not written); 2 usage error. check exits 0 for tagged
-text, 1 for text that is not, 2 for any error.
+was rendered, output not written, a warning under --strict); 2 usage error.
+check exits 0 for tagged text, 1 for text that is not, 2 for any error.
 )";
 }
 

@@ -34,6 +34,8 @@ struct Options {
     std::optional<std::string> modulePath;
     std::optional<std::string> docPath; // UTF-8, as given
     bool caption = false;
+    bool strict = false; // any warning fails the run
+    bool quiet = false;  // warnings are not printed
     OutputFormat format = OutputFormat::Text;
     std::vector<StreamSource> sources; // in command-line order
     std::vector<std::string> inputs;   // "-" is standard input; none means standard input

@@ -2,24 +2,35 @@
 #include "Commands.h"
 #include "Console.h"
 #include "InputFiles.h"
+#include "MarkupReasons.h"
 #include "ModuleLocation.h"
 #include "OutputFormats.h"
 #include "SourceData.h"
+#include "Warnings.h"
 
 namespace tessmark::cli {
 
 int RunRender(const Options& options) {
+    if (WouldReadTerminal(!options.inputs.empty())) {
+        PrintError("render reads the mark-up from FILE, or from standard input, which is a "
+                   "terminal here; give a FILE, or '-' to type it (end with Ctrl-D)");
+        return kExitUsage;
+    }
     const std::string input = options.inputs.empty() ? "-" : options.inputs.front();
+    Warnings warnings(options.quiet);
     std::string error;
     std::u16string markup;
-    if (!ReadUtf16Text(input, markup, error)) {
+    std::vector<std::string> notes;
+    if (!ReadUtf16Text(input, markup, notes, error)) {
         PrintError(error);
         return kExitFailure;
     }
+    for (const std::string& note : notes)
+        warnings.Add(note);
     // Declared before the component: it borrows the provider and keeps the
     // document path's pointer for as long as it lives.
-    MemoryProvider provider;
-    if (!LoadSourceData(options.sources, provider, error)) {
+    StreamProvider provider;
+    if (!LoadSourceData(options.sources, provider, warnings, error)) {
         PrintError(error);
         return kExitFailure;
     }
@@ -54,19 +65,17 @@ int RunRender(const Options& options) {
         PrintError("cannot write the output: " + error);
         return kExitFailure;
     }
+    if (sink.BeganOutput())
+        WarnAboutStreamUse(provider, warnings);
     if (Failed(hr)) {
         PrintError("resolution failed: " + HexCode(hr));
         return kExitFailure;
     }
     if (!sink.BeganOutput()) {
-        PrintError(markup.empty()
-                       ? "the mark-up is empty; nothing was rendered"
-                       : "the mark-up could not be parsed (not well-formed XML, or past the "
-                         "parser's limits of 256 levels of nesting and of entity expansion); "
-                         "nothing was rendered");
+        ExplainUnrenderedMarkup(input, markup);
         return kExitFailure;
     }
-    return kExitSuccess;
+    return warnings.Finish(kExitSuccess, options.strict);
 }
 
 } // namespace tessmark::cli
