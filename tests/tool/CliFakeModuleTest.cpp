@@ -57,7 +57,9 @@ TEST(CliFakeModule, RendersTextAndJson) {
          {"--format", "json"},
          "q\"b\\s/\b\f\n\r\t\x01\x1F\x7F \xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80",
          Json({kBegin,
-               R"({"call":"text","text":"q\"b\\s/\b\f\n\r\t\u0001\u001f\u007f )"
+               // JSON leaves DEL as it is
+               R"({"call":"text","text":"q\"b\\s/\b\f\n\r\t\u0001\u001f)"
+               "\x7F "
                "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"
                R"(","style":null})",
                R"({"call":"paragraph","style":null})"})},

@@ -7,9 +7,9 @@
 namespace tessmark::cli {
 
 std::string HelpText() {
-    return R"(Usage: tessmark [--module PATH] render [OPTIONS] [FILE|-]
-       tessmark [--module PATH] check [FILE|-]
-       tessmark blob FILE... > out.blob
+    return R"(Usage: tessmark [COMMON OPTIONS] render [OPTIONS] [FILE|-]
+       tessmark [COMMON OPTIONS] check [FILE|-]
+       tessmark [COMMON OPTIONS] blob FILE... > out.blob
 
 Renders tagged text with the Tessmark module, loaded with dlopen as a host
 application loads it.
@@ -18,7 +18,7 @@ Commands:
   render   resolve the mark-up in FILE (or standard input) and print the output
   check    tell whether FILE (or standard input) is tagged text, that is, opens
            with "<?xml" and parses: prints "tagged text" (exit 0) or
-           "not tagged text" (exit 1)
+           "not tagged text" (exit 1) and why, on standard error
   blob     write one source-data blob to standard output, one record per FILE,
            in order (what --blob reads)
 
@@ -36,11 +36,23 @@ Options of render:
   --format text  print the text runs as plain text, each paragraph break as a
                  line end; a line end is added at the end when the output is
                  not empty and does not end with one (the default)
+  --format ansi  as text, with each distinct style in its own colour or
+                 attribute and a legend of the styles on standard error;
+                 plain text unless --color says otherwise
   --format json  print a JSON array with one object per sink call, one object
                  per line: {"call":"begin"},
                  {"call":"text","text":"...","style":"..."} and
                  {"call":"paragraph","style":"..."}; a null text or style
                  is JSON null
+  --format html  one self-contained HTML page: a block per paragraph, a span
+                 per run with one CSS class per style and the style's name
+                 shown on hover; caption mode is marked on the page
+  --color WHEN   for --format ansi: auto (the default: colours when the output
+                 is a terminal and NO_COLOR is not set), always or never
+  -o, --output FILE
+                 write the output to FILE instead of standard output: into a
+                 temporary file beside it, renamed to FILE when complete, so a
+                 failed render leaves FILE as it was
   --data STREAM=FILE[,FILE...]
                  source data of STREAM: each FILE (an XML file) becomes one
                  record of the stream's blob, in order ('-' is standard input,

@@ -18,7 +18,8 @@ inline constexpr int kExitNotTagged = 1;
 inline constexpr int kExitCheckError = 2;
 
 enum class Command { Render, Check, Blob };
-enum class OutputFormat { Text, Json };
+enum class OutputFormat { Text, Ansi, Json, Html };
+enum class ColorWhen { Auto, Always, Never };
 
 /// Source data of one stream from one option: XML files that become one
 /// record each (--data), or a ready blob file (--blob).
@@ -37,8 +38,10 @@ struct Options {
     bool strict = false; // any warning fails the run
     bool quiet = false;  // warnings are not printed
     OutputFormat format = OutputFormat::Text;
-    std::vector<StreamSource> sources; // in command-line order
-    std::vector<std::string> inputs;   // "-" is standard input; none means standard input
+    ColorWhen color = ColorWhen::Auto;     // for --format ansi
+    std::optional<std::string> outputPath; // -o; standard output when not given
+    std::vector<StreamSource> sources;     // in command-line order
+    std::vector<std::string> inputs;       // "-" is standard input; none means standard input
 };
 
 } // namespace tessmark::cli

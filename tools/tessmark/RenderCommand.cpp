@@ -4,11 +4,55 @@
 #include "InputFiles.h"
 #include "MarkupReasons.h"
 #include "ModuleLocation.h"
+#include "OutputFile.h"
 #include "OutputFormats.h"
 #include "SourceData.h"
 #include "Warnings.h"
 
+#include <cstdlib>
+#include <unistd.h>
+
 namespace tessmark::cli {
+namespace {
+
+bool WritesToStandardOutput(const Options& options) {
+    return !options.outputPath || *options.outputPath == "-";
+}
+
+// --format ansi colours the output when asked to always, and under auto
+// when it goes to a terminal and NO_COLOR is not set.
+bool WantsColour(const Options& options) {
+    if (options.color != ColorWhen::Auto)
+        return options.color == ColorWhen::Always;
+    const char* noColor = std::getenv("NO_COLOR");
+    if (noColor != nullptr && *noColor != '\0')
+        return false;
+    return WritesToStandardOutput(options) && ::isatty(STDOUT_FILENO) == 1;
+}
+
+std::string Format(const Options& options, const std::vector<SinkCall>& calls,
+                   const std::string& input) {
+    switch (options.format) {
+    case OutputFormat::Text:
+        break;
+    case OutputFormat::Ansi:
+        if (WantsColour(options)) {
+            std::string legend;
+            std::string out = FormatAsAnsi(calls, legend);
+            if (!legend.empty())
+                PrintError("styles:\n" + legend.substr(0, legend.size() - 1));
+            return out;
+        }
+        break;
+    case OutputFormat::Json:
+        return FormatAsJson(calls);
+    case OutputFormat::Html:
+        return FormatAsHtml(calls, options.caption, input == "-" ? "tessmark" : input);
+    }
+    return FormatAsText(calls);
+}
+
+} // namespace
 
 int RunRender(const Options& options) {
     if (WouldReadTerminal(!options.inputs.empty())) {
@@ -58,12 +102,18 @@ int RunRender(const Options& options) {
                                       options.caption ? 1 : 0, &sink);
     component.reset();
 
-    // What the sink received is printed even when the resolution failed later.
-    const std::string output = options.format == OutputFormat::Json ? FormatAsJson(sink.Calls())
-                                                                    : FormatAsText(sink.Calls());
-    if (!WriteStdout(output, error)) {
-        PrintError("cannot write the output: " + error);
-        return kExitFailure;
+    // On standard output, what the sink received is printed even when the
+    // resolution failed later; an output file is written only for a success.
+    const bool rendered = Succeeded(hr) && sink.BeganOutput();
+    if (WritesToStandardOutput(options) || rendered) {
+        const std::string output = Format(options, sink.Calls(), input);
+        const bool written = WritesToStandardOutput(options)
+                                 ? WriteStdout(output, error)
+                                 : WriteFileWhole(*options.outputPath, output, error);
+        if (!written) {
+            PrintError("cannot write the output: " + error);
+            return kExitFailure;
+        }
     }
     if (sink.BeganOutput())
         WarnAboutStreamUse(provider, warnings);
