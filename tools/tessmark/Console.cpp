@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 namespace tessmark::cli {
-namespace {
 
 bool WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -20,8 +19,6 @@ bool WriteAll(int fd, std::string_view bytes) {
     }
     return true;
 }
-
-} // namespace
 
 void PrintError(std::string_view message) {
     std::string line = "tessmark: ";

@@ -13,6 +13,8 @@ namespace tessmark::cli {
 void PrintError(std::string_view message);
 /// Writes MESSAGE and a line end to standard error, as it is.
 void PrintLine(std::string_view message);
+/// Writes all of `bytes` to `fd`, retrying short writes; false with errno set.
+bool WriteAll(int fd, std::string_view bytes);
 /// Writes all of `bytes` to standard output; false with `error` set on failure.
 bool WriteStdout(std::string_view bytes, std::string& error);
 /// A result code as "0x80004005".

@@ -1,5 +1,7 @@
 #include "OutputFile.h"
 
+#include "Console.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -42,19 +44,6 @@ private:
     std::string path_;
     int fd_ = -1;
 };
-
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
 
 // A new file gets the permissions a plain create would give it.
 mode_t CreationMode() {
