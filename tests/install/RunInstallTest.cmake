@@ -38,6 +38,12 @@ endforeach()
 
 # The consumer sees nothing of the source or build tree: only the prefix.
 set(ENV{PKG_CONFIG_PATH} ${prefix}/${LIBDIR}/pkgconfig)
+# The flags name the prefix itself, without ".." steps.
+run("pkg-config" pkg-config --cflags tessmark)
+if(NOT output MATCHES "^-I${prefix}/${INCLUDEDIR}/tessmark[ \n]" OR output MATCHES "\\.\\.")
+  message(FATAL_ERROR "pkg-config --cflags tessmark gives: ${output}")
+endif()
+
 run("consumer configure" ${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${consumerBuild}
   -G ${GENERATOR}
   -DCMAKE_BUILD_TYPE=Debug
