@@ -1,17 +1,6 @@
 # cmake -P script behind the package.deb test; see CMakeLists.txt.
-foreach(var BUILD_DIR WORK_DIR SOURCE_DIR CONSUMER_DIR GENERATOR CXX_COMPILER CPACK DPKG_DEB)
-  if(NOT DEFINED ${var})
-    message(FATAL_ERROR "RunPackageTest.cmake: ${var} not set")
-  endif()
-endforeach()
-
-function(run step)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${step} failed (${rc}):\n  ${ARGN}\n${out}")
-  endif()
-  set(output "${out}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../install/RunStep.cmake)
+require_variables(RunPackageTest.cmake BUILD_DIR WORK_DIR SOURCE_DIR CONSUMER_DIR GENERATOR CXX_COMPILER CPACK DPKG_DEB)
 
 file(REMOVE_RECURSE ${WORK_DIR})
 set(root ${WORK_DIR}/root)
