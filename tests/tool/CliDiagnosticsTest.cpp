@@ -54,6 +54,9 @@ TEST_F(CliDiagnostics, StreamsGivenButNotLookedUpAndLookedUpButNotGiven) {
               "'order' (stream names compare exactly)\n"
               "tessmark: warning: looked up, but no --data or --blob given: stream 'orders' (its "
               "look-ups write their alt text)\n");
+    const auto captions = Render({"--caption", "--data", "order=" + good});
+    EXPECT_EQ(captions.out, "id\n");
+    EXPECT_EQ(captions.err, "") << "captions look nothing up";
 }
 
 TEST_F(CliDiagnostics, BlobFilesAreCheckedForTheBlobFormat) {
@@ -142,18 +145,14 @@ TEST_F(CliDiagnostics, EndlessAndOversizedInputFailsAtOnce) {
     EXPECT_EQ(zero.exitCode, 1);
     EXPECT_EQ(zero.err, "tessmark: '/dev/zero': NUL characters at byte offset 0 (tagged text and "
                         "records are NUL-terminated text)\n");
-    const auto blob = RunCli({"render", "--blob", "s=/dev/zero", "-"}, "<body/>");
-    EXPECT_EQ(blob.exitCode, 1);
-    EXPECT_NE(blob.err.find("is larger than 2147483647 bytes, the most the module can take"),
-              std::string::npos)
-        << blob.err;
 
     // A sparse file: refused by its size, before a byte is read.
     const std::string huge = dir.Write("huge.xml", "");
     ASSERT_EQ(::truncate(huge.c_str(), 2147483648LL), 0);
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"render", huge},
-          std::vector<std::string>{"render", "--data", "s=" + huge, "-"}}) {
+          std::vector<std::string>{"render", "--data", "s=" + huge, "-"},
+          std::vector<std::string>{"render", "--blob", "s=" + huge, "-"}}) {
         const auto result = RunCli(args, "<body/>");
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(result.err, "tessmark: '" + huge +

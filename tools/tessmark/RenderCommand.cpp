@@ -115,7 +115,8 @@ int RunRender(const Options& options) {
             return kExitFailure;
         }
     }
-    if (sink.BeganOutput())
+    // Captions look nothing up, so stream use tells nothing then.
+    if (sink.BeganOutput() && !options.caption)
         WarnAboutStreamUse(provider, warnings);
     if (Failed(hr)) {
         PrintError("resolution failed: " + HexCode(hr));
