@@ -9,9 +9,11 @@
 namespace tessmark::cli {
 
 inline constexpr int kExitSuccess = 0;
-/// render and blob: a file, the module, the component or the output failed.
+/// render and blob: a file, the module, the component or the output failed,
+/// or a warning came under --strict.
 inline constexpr int kExitFailure = 1;
-/// Bad arguments (every command); also check's exit for any error.
+/// Bad arguments, or no FILE with a terminal as standard input (every
+/// command); also check's exit for any error.
 inline constexpr int kExitUsage = 2;
 /// check: the text is not tagged text.
 inline constexpr int kExitNotTagged = 1;
