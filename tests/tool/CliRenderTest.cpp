@@ -131,6 +131,24 @@ TEST_F(CliRender, InputIsDecodedAsItsMarkOrDeclarationSays) {
     }
 }
 
+TEST_F(CliRender, RepairedInputRendersWithAWarning) {
+    const std::pair<std::string, const char*> cases[] = {
+        {"<?xml version=\"1.0\" encoding=\"UTF-16\"?><body>caf\xC3\xA9</body>",
+         "tessmark: warning: standard input: declares the encoding 'UTF-16' but is written in a "
+         "one-byte encoding; read as UTF-8\n"},
+        {"<body>caf\xC3\xA9\xFF</body>",
+         "tessmark: warning: standard input: invalid UTF-8 at byte offset 11 (and wherever else "
+         "it occurs) was replaced by U+FFFD\n"},
+    };
+    for (const auto& [bytes, warning] : cases) {
+        const auto result = RunCli({"render", "-"}, bytes);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.out.rfind("caf\xC3\xA9", 0), 0u) << result.out;
+        EXPECT_EQ(result.err, warning);
+        EXPECT_EQ(RunCli({"--strict", "render", "-"}, bytes).exitCode, 1);
+    }
+}
+
 TEST_F(CliRender, AnEncodingThatCannotBeReadIsAnError) {
     const std::pair<std::string, const char*> cases[] = {
         {"<?xml version=\"1.0\" encoding=\"no-such-code\"?><body/>",
