@@ -29,8 +29,10 @@ install(FILES
   ${_tessmarkPackageDir}/TessmarkConfigVersion.cmake
   DESTINATION ${TESSMARK_INSTALL_CMAKEDIR})
 
-# pkg-config: the prefix is found from the .pc file's own place, so the
-# file stays right after `cmake --install --prefix`.
+# pkg-config: the file names the prefix it is installed under, so that the
+# flags it gives are plain absolute paths. The prefix is the one of the
+# install itself (`cmake --install --prefix`, or /usr inside the package),
+# so the file is written at install time.
 function(_tessmark_pc_path outVar dir)
   if(IS_ABSOLUTE "${dir}")
     set(${outVar} "${dir}" PARENT_SCOPE)
@@ -38,15 +40,14 @@ function(_tessmark_pc_path outVar dir)
     set(${outVar} "\${prefix}/${dir}" PARENT_SCOPE)
   endif()
 endfunction()
-if(IS_ABSOLUTE "${TESSMARK_INSTALL_PKGCONFIGDIR}")
-  set(TESSMARK_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
-else()
-  file(RELATIVE_PATH _tessmarkUp /prefix/${TESSMARK_INSTALL_PKGCONFIGDIR} /prefix)
-  string(REGEX REPLACE "/$" "" _tessmarkUp "${_tessmarkUp}")
-  set(TESSMARK_PC_PREFIX "\${pcfiledir}/${_tessmarkUp}")
-endif()
 _tessmark_pc_path(TESSMARK_PC_LIBDIR "${CMAKE_INSTALL_LIBDIR}")
 _tessmark_pc_path(TESSMARK_PC_INCLUDEDIR "${CMAKE_INSTALL_INCLUDEDIR}")
-configure_file(${CMAKE_CURRENT_LIST_DIR}/tessmark.pc.in ${_tessmarkPackageDir}/tessmark.pc
+set(TESSMARK_PC_PREFIX "@TESSMARK_PC_PREFIX@") # filled in at install time
+configure_file(${CMAKE_CURRENT_LIST_DIR}/tessmark.pc.in ${_tessmarkPackageDir}/tessmark.pc.in
   @ONLY)
-install(FILES ${_tessmarkPackageDir}/tessmark.pc DESTINATION ${TESSMARK_INSTALL_PKGCONFIGDIR})
+install(CODE "
+  set(TESSMARK_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+  configure_file(\"${_tessmarkPackageDir}/tessmark.pc.in\" \"${_tessmarkPackageDir}/installed/tessmark.pc\" @ONLY)
+")
+install(FILES ${_tessmarkPackageDir}/installed/tessmark.pc
+  DESTINATION ${TESSMARK_INSTALL_PKGCONFIGDIR})

@@ -124,7 +124,7 @@ TEST_F(ResolutionTest, WalkAndRenderTable) {
     }
 }
 
-TEST_F(ResolutionTest, DocumentPathSplitsOnTheLastBackslashOnly) {
+TEST_F(ResolutionTest, DocumentPathSplitsOnTheLastSlashOrBackslash) {
     struct PathCase {
         const char16_t* path;
         std::vector<SinkCall> docname;
@@ -132,16 +132,23 @@ TEST_F(ResolutionTest, DocumentPathSplitsOnTheLastBackslashOnly) {
     };
     const std::u16string longFolder = u"C:\\" + std::u16string(300, u'f');
     const std::u16string longPath = longFolder + u"\\name.doc";
+    const std::u16string longLinuxFolder = u"/home/" + std::u16string(300, u'f');
+    const std::u16string longLinuxPath = longLinuxFolder + u"/name.doc";
     const PathCase cases[] = {
         {u"C:\\Docs\\Letter.doc", {Text(u"Letter.doc")}, {Text(u"C:\\Docs")}},
         {u"\\\\server\\share\\file.doc", {Text(u"file.doc")}, {Text(u"\\\\server\\share")}},
         {u"file.doc", {}, {}},
-        {u"/home/user/file.doc", {}, {}},
-        {u"C:/mixed\\dir/file.doc", {Text(u"dir/file.doc")}, {Text(u"C:/mixed")}},
+        {u"/home/a/letters/welcome.doc", {Text(u"welcome.doc")}, {Text(u"/home/a/letters")}},
+        {u"/welcome.doc", {Text(u"welcome.doc")}, {Text(u"/")}},
+        {u"/home/a/", {Text(u"")}, {Text(u"/home/a")}},
+        {u"/", {Text(u"")}, {Text(u"/")}},
+        {u"C:/mixed\\dir/file.doc", {Text(u"file.doc")}, {Text(u"C:/mixed\\dir")}},
+        {u"/home/a\\b.doc", {Text(u"b.doc")}, {Text(u"/home/a")}},
         {u"C:\\Docs\\", {Text(u"")}, {Text(u"C:\\Docs")}},
         {u"\\file.doc", {Text(u"file.doc")}, {}},
         {u"", {}, {}},
         {longPath.c_str(), {Text(u"name.doc")}, {Text(longFolder.substr(0, 259))}},
+        {longLinuxPath.c_str(), {Text(u"name.doc")}, {Text(longLinuxFolder.substr(0, 259))}},
     };
     for (const PathCase& c : cases) {
         SCOPED_TRACE(Narrow(c.path));
@@ -211,6 +218,23 @@ TEST_F(ResolutionTest, FileFieldsOfAnExistingFile) {
     ASSERT_TRUE(sink.Calls()[2].text);
     EXPECT_FALSE(sink.Calls()[2].text->empty());
     EXPECT_EQ(sink.Calls()[2].style, std::nullopt);
+}
+
+TEST_F(ResolutionTest, FieldsOfALinuxDocumentPath) {
+    const DatedFile file(1700000000);
+    ASSERT_FALSE(file.Path().empty());
+    const std::string& narrow = file.Path();
+    const std::size_t slash = narrow.rfind('/');
+    ASSERT_NE(slash, std::string::npos);
+    const std::u16string path = Wide(narrow);
+    RecordingSink sink;
+    EXPECT_EQ(component->ResolveTaggedText(path.c_str(),
+                                           u"<body><docname/>|<docpath/>|<lastmodified/></body>",
+                                           kValues, &sink),
+              S_OK);
+    EXPECT_EQ(sink.Calls(), (std::vector<SinkCall>{Begin(), Text(Wide(narrow.substr(slash + 1))),
+                                                   Text(u"|"), Text(Wide(narrow.substr(0, slash))),
+                                                   Text(u"|"), Text(file.ModifiedText())}));
 }
 
 TEST_F(ResolutionTest, CurrentTimeAndDateWriteOneRunInTheirStyle) {

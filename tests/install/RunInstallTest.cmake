@@ -1,17 +1,6 @@
 # cmake -P script behind the install.consumer test; see CMakeLists.txt.
-foreach(var BUILD_DIR CONFIG WORK_DIR CONSUMER_DIR GENERATOR CXX_COMPILER LIBDIR INCLUDEDIR)
-  if(NOT DEFINED ${var})
-    message(FATAL_ERROR "RunInstallTest.cmake: ${var} not set")
-  endif()
-endforeach()
-
-function(run step)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${step} failed (${rc}):\n  ${ARGN}\n${out}")
-  endif()
-  set(output "${out}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/RunStep.cmake)
+require_variables(RunInstallTest.cmake BUILD_DIR CONFIG WORK_DIR CONSUMER_DIR GENERATOR CXX_COMPILER LIBDIR INCLUDEDIR)
 
 set(prefix ${WORK_DIR}/prefix)
 set(consumerBuild ${WORK_DIR}/consumer-build)
@@ -38,6 +27,12 @@ endforeach()
 
 # The consumer sees nothing of the source or build tree: only the prefix.
 set(ENV{PKG_CONFIG_PATH} ${prefix}/${LIBDIR}/pkgconfig)
+# The flags name the prefix itself, without ".." steps.
+run("pkg-config" pkg-config --cflags tessmark)
+if(NOT output MATCHES "^-I${prefix}/${INCLUDEDIR}[ \n]" OR output MATCHES "\\.\\.")
+  message(FATAL_ERROR "pkg-config --cflags tessmark gives: ${output}")
+endif()
+
 run("consumer configure" ${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${consumerBuild}
   -G ${GENERATOR}
   -DCMAKE_BUILD_TYPE=Debug

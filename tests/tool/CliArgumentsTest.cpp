@@ -13,7 +13,7 @@ TEST(CliArguments, HelpPrintsTheUsageOnStandardOutput) {
         EXPECT_EQ(result.exitCode, 0) << flag;
         EXPECT_EQ(result.out.rfind("Usage: tessmark", 0), 0u) << result.out;
         EXPECT_NE(result.out.find("--format json"), std::string::npos);
-        EXPECT_NE(result.out.find("last backslash"), std::string::npos);
+        EXPECT_NE(result.out.find("last separator"), std::string::npos);
         EXPECT_NE(result.out.find("U+FFFD"), std::string::npos);
         EXPECT_EQ(result.err, "");
     }
@@ -35,9 +35,11 @@ TEST(CliArguments, UsageErrorsExitWithTwoAndSayWhatIsWrong) {
         {{}, "no command given"},
         {{"draw"}, "unknown command 'draw'"},
         {{"render", "--colour"}, "unknown option '--colour'"},
-        {{"render", "--format", "xml"}, "--format must be text or json, not 'xml'"},
-        {{"render", "--format"}, "option '--format' needs a value"},
-        {{"render", "--caption=yes"}, "option '--caption' takes no value"},
+        {{"render", "--format", "xml"}, "--format must be text, ansi, json or html, not 'xml'"},
+        {{"render", "--color=sometimes"}, "--color must be auto, always or never, not 'sometimes'"},
+        {{"render", "-o", ""}, "--output: needs a path"},
+        {{"render", "--format"}, "--format: 1 required TEXT missing"},
+        {{"render", "--caption=yes"}, "caption was given a disallowed flag override"},
         {{"render", "--data", "customer"}, "--data expects STREAM=FILE[,FILE...]"},
         {{"render", "--data", "=a.xml"}, "--data expects STREAM=FILE[,FILE...]"},
         {{"render", "--data", "s=a.xml,,b.xml"}, "--data expects STREAM=FILE[,FILE...]"},
@@ -51,7 +53,10 @@ TEST(CliArguments, UsageErrorsExitWithTwoAndSayWhatIsWrong) {
         {{"render", "--data", "s=-", "-"}, "standard input ('-') can be read only once"},
         {{"render", "--blob", "s=-", "--data", "t=a.xml,-", "m.xml"},
          "standard input ('-') can be read only once"},
-        {{"--module"}, "option '--module' needs a value"},
+        {{"--module"}, "--module: 1 required TEXT missing"},
+        {{"--module", "", "render"}, "--module: needs a path"},
+        {{"render", "--strict=no"}, "strict was given a disallowed flag override"},
+        {{"check", "a.xml", "b.xml"}, "check takes one input FILE, not 2"},
     };
     for (const Case& c : cases) {
         const auto result = RunCli(c.args);

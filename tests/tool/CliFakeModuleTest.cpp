@@ -31,6 +31,7 @@ TEST(CliFakeModule, RendersTextAndJson) {
         std::vector<std::string> options;
         std::string markup;
         std::string out;
+        std::string err = {};
     };
     const Case cases[] = {
         {"text adds no second line end", {}, "Hello", "Hello\n"},
@@ -56,7 +57,9 @@ TEST(CliFakeModule, RendersTextAndJson) {
          {"--format", "json"},
          "q\"b\\s/\b\f\n\r\t\x01\x1F\x7F \xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80",
          Json({kBegin,
-               R"({"call":"text","text":"q\"b\\s/\b\f\n\r\t\u0001\u001f\u007f )"
+               // JSON leaves DEL as it is
+               R"({"call":"text","text":"q\"b\\s/\b\f\n\r\t\u0001\u001f)"
+               "\x7F "
                "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"
                R"(","style":null})",
                R"({"call":"paragraph","style":null})"})},
@@ -65,7 +68,9 @@ TEST(CliFakeModule, RendersTextAndJson) {
          "a\xFF"
          "b\xC3",
          "a\xEF\xBF\xBD"
-         "b\xEF\xBF\xBD\n"},
+         "b\xEF\xBF\xBD\n",
+         "tessmark: warning: 'IN': invalid UTF-8 at byte offset 1 (and wherever else it occurs) "
+         "was replaced by U+FFFD\n"},
         {"byte-order mark dropped",
          {"--format", "json"},
          "\xEF\xBB\xBFtagged",
@@ -81,11 +86,15 @@ TEST(CliFakeModule, RendersTextAndJson) {
         TempDir dir;
         auto args = WithFake({"render"});
         args.insert(args.end(), c.options.begin(), c.options.end());
-        args.push_back(dir.Write("in.xml", c.markup));
+        const std::string in = dir.Write("in.xml", c.markup);
+        args.push_back(in);
         const auto result = RunCli(args);
         EXPECT_EQ(result.exitCode, 0) << c.name << "\n" << result.err;
         EXPECT_EQ(result.out, c.out) << c.name;
-        EXPECT_EQ(result.err, "") << c.name;
+        std::string err = c.err;
+        if (const std::size_t at = err.find("IN"); at != std::string::npos)
+            err.replace(at, 2, in);
+        EXPECT_EQ(result.err, err) << c.name;
     }
 }
 
@@ -113,7 +122,7 @@ TEST(CliFakeModule, ANulByteInTheMarkupIsAnError) {
     const auto result = RunCli(WithFake({"render"}), std::string("ab\0cd", 5));
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_NE(result.err.find("standard input: NUL byte at offset 2"), std::string::npos)
+    EXPECT_NE(result.err.find("standard input: NUL character at offset 2"), std::string::npos)
         << result.err;
 }
 
@@ -130,8 +139,8 @@ TEST(CliFakeModule, MarkupThatGetsNoOutputAtAllIsReported) {
     const auto text = RunCli(WithFake({"render"}), "unparsed");
     EXPECT_EQ(text.exitCode, 1);
     EXPECT_EQ(text.out, "");
-    EXPECT_NE(text.err.find("could not be parsed (not well-formed XML"), std::string::npos)
-        << text.err;
+    EXPECT_EQ(text.err, "<stdin>:1:1: Start tag expected, '<' not found\n"
+                        "tessmark: the mark-up is not well-formed XML; nothing was rendered\n");
     const auto json = RunCli(WithFake({"render", "--format", "json"}), "unparsed");
     EXPECT_EQ(json.exitCode, 1);
     EXPECT_EQ(json.out, "[]\n");
@@ -193,15 +202,21 @@ TEST(CliFakeModuleCheck, ExitCodeTellsTaggedTextFromPlainTextAndErrors) {
     };
     const Case cases[] = {
         {"tagged", 0, "tagged text\n", ""},
-        {"plain", 1, "not tagged text\n", ""},
+        {"plain", 1, "not tagged text\n",
+         "tessmark: 'IN' does not open with \"<?xml\", which "
+         "tagged text does\n"},
         {"other", 2, "", "tessmark: validation failed: 0x8000FFFF\n"},
     };
     for (const Case& c : cases) {
         TempDir dir;
-        const auto result = RunCli(WithFake({"check", dir.Write("in.txt", c.text)}));
+        const std::string in = dir.Write("in.txt", c.text);
+        const auto result = RunCli(WithFake({"check", in}));
         EXPECT_EQ(result.exitCode, c.exitCode) << c.text;
         EXPECT_EQ(result.out, c.out) << c.text;
-        EXPECT_EQ(result.err, c.err) << c.text;
+        std::string err = c.err;
+        if (const std::size_t at = err.find("IN"); at != std::string::npos)
+            err.replace(at, 2, in);
+        EXPECT_EQ(result.err, err) << c.text;
     }
     EXPECT_EQ(RunCli(WithFake({"check"}), "tagged").exitCode, 0) << "standard input";
 }

@@ -63,10 +63,14 @@ TEST_F(CliRender, RendersMarkupAsTextAndJson) {
          {"--caption"},
          R"(<body><docname/>, <currtime/>, <intstgxml stream="s" select="/a/@b"/></body>)",
          "Document Name, Current Time, a\\b\n"},
-        {"document path split at the last backslash",
+        {"Windows document path split at the last backslash",
          {"--doc", "C:\\Letters\\welcome.doc"},
          "<body><docname/>|<docpath/></body>",
          "welcome.doc|C:\\Letters\n"},
+        {"Linux document path split at the last slash",
+         {"--doc", "/home/a/letters/welcome.doc"},
+         "<body><docname/>|<docpath/></body>",
+         "welcome.doc|/home/a/letters\n"},
         {"no document path", {}, "<body><docname/></body>", "<docname/>\n"},
         {"a stream of two documents", {"--data", "orders=" + o1 + "," + o2}, lookup, "HL-1\n"},
         {"the first document only", {"--data", "orders=" + o1}, lookup, "none\n"},
@@ -89,18 +93,99 @@ TEST_F(CliRender, ReadsStandardInput) {
     EXPECT_EQ(result.out, "from stdin\n");
 }
 
-TEST_F(CliRender, Utf16InputIsRefusedWithAHint) {
-    const auto result = RunCli({"render"}, std::string("\xFF\xFE<\0a\0/\0>\0", 10));
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(result.err.find("is UTF-16"), std::string::npos) << result.err;
+// `text` (ASCII and Latin-1 only) as UTF-16 bytes in either order.
+std::string Utf16(const std::string& text, bool bigEndian) {
+    std::string out;
+    for (const char c : text) {
+        out += bigEndian ? std::string(1, '\0') + c : std::string(1, c) + '\0';
+    }
+    return out;
 }
 
-TEST_F(CliRender, MarkupThatIsNotWellFormedRendersNothing) {
-    const auto result = RunCli({"render"}, "<body>open");
+TEST_F(CliRender, InputIsDecodedAsItsMarkOrDeclarationSays) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const std::string body = "<body>caf\xC3\xA9</body>";
+    const std::string latin1 = "<body>caf\xE9</body>";
+    const Case cases[] = {
+        {"UTF-8", body},
+        {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + body},
+        {"UTF-16LE with a byte-order mark", "\xFF\xFE" + Utf16(latin1, false)},
+        {"UTF-16BE with a byte-order mark", "\xFE\xFF" + Utf16(latin1, true)},
+        {"UTF-16LE without a mark, told by its first characters", Utf16(latin1, false)},
+        {"UTF-16BE without a mark", Utf16(latin1, true)},
+        {"UTF-16 with a declaration",
+         Utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + latin1, false)},
+        {"declared ISO-8859-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + latin1},
+        {"declared windows-1252, single quotes",
+         "<?xml version='1.0' encoding='windows-1252'?>" + latin1},
+        {"declared UTF-8", "<?xml version=\"1.0\" encoding=\"utf-8\"?>" + body},
+    };
+    for (const Case& c : cases) {
+        const auto result = RunCli({"render", "-"}, c.bytes);
+        EXPECT_EQ(result.exitCode, 0) << c.name << "\n" << result.err;
+        EXPECT_EQ(result.out, "caf\xC3\xA9\n") << c.name;
+        EXPECT_EQ(result.err, "") << c.name;
+    }
+}
+
+TEST_F(CliRender, RepairedInputRendersWithAWarning) {
+    const std::pair<std::string, const char*> cases[] = {
+        {"<?xml version=\"1.0\" encoding=\"UTF-16\"?><body>caf\xC3\xA9</body>",
+         "tessmark: warning: standard input: declares the encoding 'UTF-16' but is written in a "
+         "one-byte encoding; read as UTF-8\n"},
+        {"<body>caf\xC3\xA9\xFF</body>",
+         "tessmark: warning: standard input: invalid UTF-8 at byte offset 11 (and wherever else "
+         "it occurs) was replaced by U+FFFD\n"},
+    };
+    for (const auto& [bytes, warning] : cases) {
+        const auto result = RunCli({"render", "-"}, bytes);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.out.rfind("caf\xC3\xA9", 0), 0u) << result.out;
+        EXPECT_EQ(result.err, warning);
+        EXPECT_EQ(RunCli({"--strict", "render", "-"}, bytes).exitCode, 1);
+    }
+}
+
+TEST_F(CliRender, AnEncodingThatCannotBeReadIsAnError) {
+    const std::pair<std::string, const char*> cases[] = {
+        {"<?xml version=\"1.0\" encoding=\"no-such-code\"?><body/>",
+         "standard input: declares the encoding 'no-such-code', which this system cannot convert"},
+        {"<?xml version=\"1.0\" encoding=\"US-ASCII\"?><body>\xE9</body>",
+         "standard input: byte offset 47 is not valid US-ASCII"},
+        {std::string("\xFF\xFE<\0a\0\0\xD8", 8), "standard input: ends inside a character"},
+    };
+    for (const auto& [bytes, message] : cases) {
+        const auto result = RunCli({"render", "-"}, bytes);
+        EXPECT_EQ(result.exitCode, 1) << message;
+        EXPECT_EQ(result.out, "");
+        EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
+    }
+}
+
+TEST_F(CliRender, MarkupThatIsNotWellFormedRendersNothingAndSaysWhere) {
+    const auto result = RunCli({"render"}, "<body>\n  <p>open</body>");
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err.rfind("tessmark: the mark-up could not be parsed (not well-formed XML", 0),
-              0u)
+    EXPECT_EQ(result.err, "<stdin>:2:17: Opening and ending tag mismatch: p line 2 and body\n"
+                          "tessmark: the mark-up is not well-formed XML; nothing was rendered\n");
+    TempDir dir;
+    const std::string file = dir.Write("bad.xml", "<body>&nope;</body>");
+    const auto named = RunCli({"render", file});
+    EXPECT_EQ(named.err.rfind(file + ":1:13: Entity 'nope' not defined\n", 0), 0u) << named.err;
+}
+
+TEST_F(CliRender, NestingPastTheParsersDepthIsReportedWithItsPlace) {
+    std::string deep;
+    for (int i = 0; i < 300; ++i)
+        deep += "<a>";
+    for (int i = 0; i < 300; ++i)
+        deep += "</a>";
+    const auto result = RunCli({"render"}, deep);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err.rfind("<stdin>:1:772: Excessive depth in document: 256", 0), 0u)
         << result.err;
 }
 

@@ -1,8 +1,9 @@
 #include "ArgumentParser.h"
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
-#include <optional>
-#include <string_view>
+#include <map>
 
 namespace tessmark::cli {
 namespace {
@@ -10,28 +11,6 @@ namespace {
 struct UsageError {
     std::string message;
 };
-
-std::optional<Command> CommandNamed(std::string_view word) {
-    if (word == "render")
-        return Command::Render;
-    if (word == "check")
-        return Command::Check;
-    if (word == "blob")
-        return Command::Blob;
-    return std::nullopt;
-}
-
-const char* CommandName(Command command) {
-    switch (command) {
-    case Command::Render:
-        return "render";
-    case Command::Check:
-        return "check";
-    case Command::Blob:
-        return "blob";
-    }
-    return "?";
-}
 
 std::vector<std::string> SplitOnCommas(const std::string& list) {
     std::vector<std::string> parts;
@@ -68,147 +47,179 @@ StreamSource ParseStreamSource(const std::string& option, const std::string& val
     return source;
 }
 
-class Parser {
-public:
-    explicit Parser(const std::vector<std::string>& args) : args_(args) {}
+// The mark-up (given as '-' or not given at all) and every --data or
+// --blob file named '-' all come from standard input.
+bool ReadsStandardInputTwice(const Options& options) {
+    std::size_t uses = options.inputs.empty() || options.inputs.front() == "-" ? 1 : 0;
+    for (const StreamSource& source : options.sources)
+        uses += static_cast<std::size_t>(std::count(source.files.begin(), source.files.end(), "-"));
+    return uses > 1;
+}
 
-    ParseOutcome Run() {
-        ParseOutcome outcome;
-        try {
-            while (next_ < args_.size()) {
-                const std::string& arg = args_[next_++];
-                if (!optionsEnded_ && arg == "--") {
-                    optionsEnded_ = true;
-                } else if (!optionsEnded_ && arg.size() > 1 && arg[0] == '-') {
-                    if (const auto action = TakeOption(arg, outcome.options))
-                        return ParseOutcome{*action, {}, {}};
-                } else {
-                    TakePositional(arg, outcome.options);
-                }
-            }
-            Finish(outcome.options);
-        } catch (const UsageError& error) {
-            return ParseOutcome{ParseOutcome::Action::UsageError, {}, error.message};
-        }
-        return outcome;
+// The command line's grammar: three commands, the common options before or
+// after the command, the render options after it. The help is our own text.
+class Grammar {
+public:
+    explicit Grammar(Options& options) : options_(options) {
+        app_.set_help_flag("-h,--help");
+        app_.set_version_flag("--version", std::string());
+        app_.require_subcommand(0, 1);
+        app_.fallthrough();
+        app_.add_option("--module", options_.modulePath)->check(NonEmpty());
+        app_.add_flag("--strict", options_.strict)->disable_flag_override();
+        app_.add_flag("--quiet", options_.quiet)->disable_flag_override();
+
+        render_ = app_.add_subcommand("render");
+        render_->add_option("--doc", options_.docPath);
+        render_->add_flag("--caption", options_.caption)->disable_flag_override();
+        render_->add_option("--format", format_);
+        render_->add_option("--color", color_);
+        render_->add_option("-o,--output", options_.outputPath)->check(NonEmpty());
+        data_ = render_->add_option("--data")->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        blob_ = render_->add_option("--blob")->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        render_->add_option("FILE", options_.inputs);
+
+        check_ = app_.add_subcommand("check");
+        check_->add_option("FILE", options_.inputs);
+
+        blobCommand_ = app_.add_subcommand("blob");
+        blobCommand_->add_option("FILE", options_.inputs);
+
+        // What no command knows is collected here, to be named in our words.
+        app_.allow_extras();
+    }
+
+    // Throws CLI11's errors for what its grammar refuses, UsageError for the rest.
+    void Parse(std::vector<std::string> args) {
+        std::reverse(args.begin(), args.end()); // CLI11 takes them last first
+        app_.parse(args);
+        RefuseExtras();
+        if (render_->parsed())
+            FinishRender();
+        else if (check_->parsed())
+            FinishCheck();
+        else
+            FinishBlob();
     }
 
 private:
-    // Returns an action that ends parsing (help, version), or nothing.
-    std::optional<ParseOutcome::Action> TakeOption(const std::string& arg, Options& options) {
-        std::string name = arg;
-        std::optional<std::string> inlineValue;
-        if (arg.rfind("--", 0) == 0) {
-            const std::size_t equals = arg.find('=');
-            if (equals != std::string::npos) {
-                name = arg.substr(0, equals);
-                inlineValue = arg.substr(equals + 1);
-            }
-        }
-        const auto flag = [&] {
-            if (inlineValue)
-                throw UsageError{"option '" + name + "' takes no value"};
-        };
-        const auto value = [&]() -> std::string {
-            if (inlineValue)
-                return *inlineValue;
-            if (next_ >= args_.size())
-                throw UsageError{"option '" + name + "' needs a value"};
-            return args_[next_++];
-        };
-
-        if (name == "-h" || name == "--help") {
-            flag();
-            return ParseOutcome::Action::ShowHelp;
-        }
-        if (name == "--version") {
-            flag();
-            return ParseOutcome::Action::ShowVersion;
-        }
-        if (name == "--module") {
-            options.modulePath = value();
-            if (options.modulePath->empty())
-                throw UsageError{"option '--module' needs a path"};
-            return std::nullopt;
-        }
-        renderOnlyOptions_.push_back(name);
-        if (name == "--doc") {
-            options.docPath = value();
-        } else if (name == "--caption") {
-            flag();
-            options.caption = true;
-        } else if (name == "--format") {
-            const std::string format = value();
-            if (format == "text")
-                options.format = OutputFormat::Text;
-            else if (format == "json")
-                options.format = OutputFormat::Json;
-            else
-                throw UsageError{"--format must be text or json, not '" + format + "'"};
-        } else if (name == "--data") {
-            options.sources.push_back(
-                ParseStreamSource(name, value(), StreamSource::Kind::Records));
-        } else if (name == "--blob") {
-            options.sources.push_back(ParseStreamSource(name, value(), StreamSource::Kind::Blob));
-        } else {
-            throw UsageError{"unknown option '" + name + "'"};
-        }
-        return std::nullopt;
+    static CLI::Validator NonEmpty() {
+        return CLI::Validator(
+            [](std::string& value) { return value.empty() ? "needs a path" : std::string(); }, "");
     }
 
-    void TakePositional(const std::string& arg, Options& options) {
-        if (commandGiven_) {
-            options.inputs.push_back(arg);
+    void RefuseExtras() const {
+        const CLI::App* command = render_->parsed()        ? render_
+                                  : check_->parsed()       ? check_
+                                  : blobCommand_->parsed() ? blobCommand_
+                                                           : nullptr;
+        const std::vector<std::string> extras = app_.remaining();
+        if (extras.empty()) {
+            if (command == nullptr)
+                throw UsageError{"no command given (render, check or blob)"};
             return;
         }
-        const std::optional<Command> command = CommandNamed(arg);
-        if (!command)
-            throw UsageError{"unknown command '" + arg + "' (expected render, check or blob)"};
-        options.command = *command;
-        commandGiven_ = true;
+        std::string first = extras.front();
+        if (first.size() < 2 || first[0] != '-') {
+            if (command == nullptr)
+                throw UsageError{"unknown command '" + first +
+                                 "' (expected render, check or blob)"};
+            throw UsageError{"unexpected argument '" + first + "'"};
+        }
+        first = first.substr(0, first.find('='));
+        if (command != render_ && render_->get_option_no_throw(first) != nullptr)
+            throw UsageError{"option '" + first + "' belongs to render, not " +
+                             (command ? command->get_name() : std::string("the command line"))};
+        throw UsageError{"unknown option '" + first + "'"};
     }
 
-    void Finish(const Options& options) const {
-        if (!commandGiven_)
-            throw UsageError{"no command given (render, check or blob)"};
-        const char* command = CommandName(options.command);
-        if (options.command != Command::Render && !renderOnlyOptions_.empty())
-            throw UsageError{"option '" + renderOnlyOptions_.front() + "' belongs to render, not " +
-                             command};
-        if (options.command == Command::Blob) {
-            if (options.inputs.empty())
-                throw UsageError{"blob needs at least one FILE"};
-            if (std::count(options.inputs.begin(), options.inputs.end(), "-") > 1)
-                throw UsageError{"standard input ('-') can be read only once"};
-        } else if (options.inputs.size() > 1) {
-            throw UsageError{std::string(command) + " takes one input FILE, not " +
-                             std::to_string(options.inputs.size())};
+    void FinishRender() {
+        options_.command = Command::Render;
+        if (!format_.empty()) {
+            static const std::map<std::string, OutputFormat> formats = {
+                {"text", OutputFormat::Text},
+                {"ansi", OutputFormat::Ansi},
+                {"json", OutputFormat::Json},
+                {"html", OutputFormat::Html}};
+            const auto found = formats.find(format_);
+            if (found == formats.end())
+                throw UsageError{"--format must be text, ansi, json or html, not '" + format_ +
+                                 "'"};
+            options_.format = found->second;
         }
-        if (options.command == Command::Render && ReadsStandardInputTwice(options))
+        if (!color_.empty()) {
+            static const std::map<std::string, ColorWhen> whens = {{"auto", ColorWhen::Auto},
+                                                                   {"always", ColorWhen::Always},
+                                                                   {"never", ColorWhen::Never}};
+            const auto found = whens.find(color_);
+            if (found == whens.end())
+                throw UsageError{"--color must be auto, always or never, not '" + color_ + "'"};
+            options_.color = found->second;
+        }
+        // --data and --blob in command-line order: each occurrence takes the
+        // next value of its option.
+        std::size_t nextData = 0;
+        std::size_t nextBlob = 0;
+        for (const CLI::Option* option : render_->parse_order()) {
+            if (option == data_)
+                options_.sources.push_back(ParseStreamSource(
+                    "--data", data_->results().at(nextData++), StreamSource::Kind::Records));
+            else if (option == blob_)
+                options_.sources.push_back(ParseStreamSource(
+                    "--blob", blob_->results().at(nextBlob++), StreamSource::Kind::Blob));
+        }
+        if (options_.inputs.size() > 1)
+            throw UsageError{"render takes one input FILE, not " +
+                             std::to_string(options_.inputs.size())};
+        if (ReadsStandardInputTwice(options_))
             throw UsageError{"standard input ('-') can be read only once"};
     }
 
-    // The mark-up (given as '-' or not given at all) and every --data or
-    // --blob file named '-' all come from standard input.
-    static bool ReadsStandardInputTwice(const Options& options) {
-        std::size_t uses = options.inputs.empty() || options.inputs.front() == "-" ? 1 : 0;
-        for (const StreamSource& source : options.sources)
-            uses +=
-                static_cast<std::size_t>(std::count(source.files.begin(), source.files.end(), "-"));
-        return uses > 1;
+    void FinishCheck() {
+        options_.command = Command::Check;
+        if (options_.inputs.size() > 1)
+            throw UsageError{"check takes one input FILE, not " +
+                             std::to_string(options_.inputs.size())};
     }
 
-    const std::vector<std::string>& args_;
-    std::size_t next_ = 0;
-    bool optionsEnded_ = false;
-    bool commandGiven_ = false;
-    std::vector<std::string> renderOnlyOptions_;
+    void FinishBlob() {
+        options_.command = Command::Blob;
+        if (options_.inputs.empty())
+            throw UsageError{"blob needs at least one FILE"};
+        if (std::count(options_.inputs.begin(), options_.inputs.end(), "-") > 1)
+            throw UsageError{"standard input ('-') can be read only once"};
+    }
+
+    Options& options_;
+    CLI::App app_{"tessmark", "tessmark"};
+    CLI::App* render_ = nullptr;
+    CLI::App* check_ = nullptr;
+    CLI::App* blobCommand_ = nullptr;
+    CLI::Option* data_ = nullptr;
+    CLI::Option* blob_ = nullptr;
+    std::string format_;
+    std::string color_;
 };
 
 } // namespace
 
 ParseOutcome ParseArguments(const std::vector<std::string>& args) {
-    return Parser(args).Run();
+    ParseOutcome outcome;
+    try {
+        Grammar grammar(outcome.options);
+        grammar.Parse(args);
+    } catch (const CLI::CallForHelp&) {
+        return ParseOutcome{ParseOutcome::Action::ShowHelp, {}, {}};
+    } catch (const CLI::CallForAllHelp&) {
+        return ParseOutcome{ParseOutcome::Action::ShowHelp, {}, {}};
+    } catch (const CLI::CallForVersion&) {
+        return ParseOutcome{ParseOutcome::Action::ShowVersion, {}, {}};
+    } catch (const CLI::ParseError& error) {
+        return ParseOutcome{ParseOutcome::Action::UsageError, {}, error.what()};
+    } catch (const UsageError& error) {
+        return ParseOutcome{ParseOutcome::Action::UsageError, {}, error.message};
+    }
+    return outcome;
 }
 
 } // namespace tessmark::cli

@@ -1,6 +1,7 @@
 #include "Commands.h"
 #include "Console.h"
 #include "SourceData.h"
+#include "Warnings.h"
 
 #include <unistd.h>
 
@@ -12,17 +13,19 @@ int RunBlob(const Options& options) {
         PrintError("refusing to write a binary blob to a terminal; redirect standard output");
         return kExitUsage;
     }
-    std::string blob;
+    Warnings warnings(options.quiet);
+    StreamData data;
     std::string error;
-    if (!AppendRecords(options.inputs, blob, error)) {
+    if (!AppendRecords(options.inputs, data, warnings, error)) {
         PrintError(error);
         return kExitFailure;
     }
-    if (!WriteStdout(blob, error)) {
+    WarnAboutRefusedRecords({}, data, warnings);
+    if (!WriteStdout(data.blob, error)) {
         PrintError("cannot write the blob: " + error);
         return kExitFailure;
     }
-    return kExitSuccess;
+    return warnings.Finish(kExitSuccess, options.strict);
 }
 
 } // namespace tessmark::cli

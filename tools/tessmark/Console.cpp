@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 namespace tessmark::cli {
-namespace {
 
 bool WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -21,13 +20,21 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
-} // namespace
-
 void PrintError(std::string_view message) {
     std::string line = "tessmark: ";
     line.append(message);
     line.push_back('\n');
     WriteAll(STDERR_FILENO, line); // nowhere left to report a failure
+}
+
+void PrintLine(std::string_view message) {
+    std::string line(message);
+    line.push_back('\n');
+    WriteAll(STDERR_FILENO, line);
+}
+
+bool WouldReadTerminal(bool fileNamed) {
+    return !fileNamed && ::isatty(STDIN_FILENO) == 1;
 }
 
 bool WriteStdout(std::string_view bytes, std::string& error) {

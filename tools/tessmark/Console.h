@@ -11,10 +11,17 @@ namespace tessmark::cli {
 
 /// Writes "tessmark: MESSAGE" and a line end to standard error.
 void PrintError(std::string_view message);
+/// Writes MESSAGE and a line end to standard error, as it is.
+void PrintLine(std::string_view message);
+/// Writes all of `bytes` to `fd`, retrying short writes; false with errno set.
+bool WriteAll(int fd, std::string_view bytes);
 /// Writes all of `bytes` to standard output; false with `error` set on failure.
 bool WriteStdout(std::string_view bytes, std::string& error);
 /// A result code as "0x80004005".
 std::string HexCode(HRESULT hr);
+/// True when the command would read its input from a terminal: no FILE was
+/// named and standard input is one.
+bool WouldReadTerminal(bool fileNamed);
 
 } // namespace tessmark::cli
 

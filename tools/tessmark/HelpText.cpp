@@ -7,9 +7,9 @@
 namespace tessmark::cli {
 
 std::string HelpText() {
-    return R"(Usage: tessmark [--module PATH] render [OPTIONS] [FILE|-]
-       tessmark [--module PATH] check [FILE|-]
-       tessmark blob FILE... > out.blob
+    return R"(Usage: tessmark [COMMON OPTIONS] render [OPTIONS] [FILE|-]
+       tessmark [COMMON OPTIONS] check [FILE|-]
+       tessmark [COMMON OPTIONS] blob FILE... > out.blob
 
 Renders tagged text with the Tessmark module, loaded with dlopen as a host
 application loads it.
@@ -18,15 +18,16 @@ Commands:
   render   resolve the mark-up in FILE (or standard input) and print the output
   check    tell whether FILE (or standard input) is tagged text, that is, opens
            with "<?xml" and parses: prints "tagged text" (exit 0) or
-           "not tagged text" (exit 1)
+           "not tagged text" (exit 1) and why, on standard error
   blob     write one source-data blob to standard output, one record per FILE,
            in order (what --blob reads)
 
 Options of render:
   --doc PATH     the host document's path, passed to the module as given. The
                  module splits the file name (docname) from the folder
-                 (docpath) at the last backslash only, so give a Windows-style
-                 path to see them, e.g. --doc 'C:\Letters\welcome.doc'.
+                 (docpath) at the last separator, '/' or '\', so both
+                 /home/a/letters/welcome.doc and C:\Letters\welcome.doc give
+                 welcome.doc and its folder ("/" for a file directly under /).
                  lastmodified and datecreated read the file times through PATH
                  exactly as given, so they show a time only for an existing
                  file. Without --doc, docname and docpath render as
@@ -35,40 +36,62 @@ Options of render:
   --format text  print the text runs as plain text, each paragraph break as a
                  line end; a line end is added at the end when the output is
                  not empty and does not end with one (the default)
+  --format ansi  as text, with each distinct style in its own colour or
+                 attribute and a legend of the styles on standard error;
+                 plain text unless --color says otherwise
   --format json  print a JSON array with one object per sink call, one object
                  per line: {"call":"begin"},
                  {"call":"text","text":"...","style":"..."} and
                  {"call":"paragraph","style":"..."}; a null text or style
                  is JSON null
+  --format html  one self-contained HTML page: a block per paragraph, a span
+                 per run with one CSS class per style and the style's name
+                 shown on hover; caption mode is marked on the page
+  --color WHEN   for --format ansi: auto (the default: colours when the output
+                 is a terminal and NO_COLOR is not set), always or never
+  -o, --output FILE
+                 write the output to FILE instead of standard output: into a
+                 temporary file beside it, renamed to FILE when complete, so a
+                 failed render leaves FILE as it was
   --data STREAM=FILE[,FILE...]
-                 source data of STREAM: each FILE (UTF-8 XML) becomes one record
-                 of the stream's blob, in order ('-' is standard input, which
-                 can be read once). Repeat for more streams; naming a stream
-                 again adds records after those given before. The module skips
-                 a record that is not well-formed XML (and the records after
-                 it) silently; switch its error log on to see why.
+                 source data of STREAM: each FILE (an XML file) becomes one
+                 record of the stream's blob, in order ('-' is standard input,
+                 which can be read once). Repeat for more streams; naming a
+                 stream again adds records after those given before. The
+                 module skips a record that is not well-formed XML, and the
+                 records after it; tessmark warns about it, with its place.
   --blob STREAM=FILE
                  a ready blob file for STREAM (as 'tessmark blob' writes it),
-                 added as it is after the records given before
+                 added as it is after the records given before; a file that is
+                 not a blob, or a record that is not well-formed, is warned of
   A source-data provider is always set: a stream named by no --data or --blob
-  reports no data (size 0), so its look-ups write their alt text.
+  reports no data (size 0), so its look-ups write their alt text. Streams given
+  but never looked up, and looked up but not given, are warned of.
 
 Common options:
+  --strict       any warning fails the run (exit 1), for scripts and CI
+  --quiet        do not print warnings (errors are still printed)
   --module PATH  the module to load (a PATH without a slash is taken in the
                  current folder). Default: Tessmark.so next to this program,
                  else )" TESSMARK_INSTALLED_MODULE_DIR R"(/Tessmark.so relative to it (installed)
   -h, --help     show this help and exit
   --version      show the version and exit
 
-Input: files are read whole, as bytes. A UTF-8 byte-order mark at the start is
-dropped; invalid UTF-8 becomes U+FFFD; a NUL byte is an error, since mark-up
+Input: files are read whole and decoded as XML says: by a byte-order mark
+(UTF-8, UTF-16, UTF-32), else UTF-16 told by its first characters, else by the
+encoding declaration (e.g. encoding="ISO-8859-1"), else as UTF-8. Invalid
+UTF-8 becomes U+FFFD, with a warning; an encoding that cannot be converted, or
+bytes not valid in it, are an error, and so is a NUL character, since mark-up
 and records are NUL-terminated text. The same holds for --data files and the
-files of 'tessmark blob'; a --blob file is served byte for byte.
+files of 'tessmark blob'; a --blob file is served byte for byte. A file larger
+than 2147483647 bytes (what the module can take) is refused before it is read.
+Mark-up that is not well-formed is reported as FILE:LINE:COLUMN: cause.
+render and check with no FILE refuse to read a terminal (exit 2).
 
 Exit status: 0 success; 1 failure (unreadable file, module not loaded,
 component not created, resolution failed, mark-up not well-formed so nothing
-was rendered, output not written); 2 usage error. check exits 0 for tagged
-text, 1 for text that is not, 2 for any error.
+was rendered, output not written, a warning under --strict); 2 usage error.
+check exits 0 for tagged text, 1 for text that is not, 2 for any error.
 )";
 }
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #ifndef TESSMARK_INSTALLED_MODULE_DIR
@@ -36,6 +37,12 @@ bool Exists(const std::string& path) {
     return ::access(path.c_str(), F_OK) == 0;
 }
 
+// dlopen would block on a FIFO, and read a device without end.
+bool IsOtherThanARegularFile(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode);
+}
+
 } // namespace
 
 std::vector<std::string> DefaultModulePaths(std::string& error) {
@@ -53,6 +60,10 @@ bool LoadModule(const std::optional<std::string>& explicitPath, Module& module,
         // file means the file.
         const std::string path =
             explicitPath->find('/') == std::string::npos ? "./" + *explicitPath : *explicitPath;
+        if (IsOtherThanARegularFile(path)) {
+            error = "cannot load the module: '" + path + "' is not a regular file";
+            return false;
+        }
         if (module.Load(path))
             return true;
         error = "cannot load the module: " + module.Error();
@@ -64,6 +75,10 @@ bool LoadModule(const std::optional<std::string>& explicitPath, Module& module,
     for (const std::string& candidate : candidates) {
         if (!Exists(candidate))
             continue;
+        if (IsOtherThanARegularFile(candidate)) {
+            error = "cannot load the module: '" + candidate + "' is not a regular file";
+            return false;
+        }
         if (module.Load(candidate))
             return true;
         error = "cannot load the module: " + module.Error();

@@ -1,25 +1,27 @@
 #include "OutputFormats.h"
 
-#include <cstdio>
+#include <nlohmann/json.hpp>
 
 namespace tessmark::cli {
 namespace {
 
-std::string JsonValue(const std::optional<std::u16string>& text) {
-    return text ? JsonString(ToUtf8(*text)) : std::string("null");
+using Json = nlohmann::ordered_json; // keys in the order written
+
+Json JsonValue(const std::optional<std::u16string>& text) {
+    return text ? Json(ToUtf8(*text)) : Json(nullptr);
 }
 
-std::string JsonObject(const SinkCall& call) {
+Json JsonObject(const SinkCall& call) {
     switch (call.kind) {
     case SinkCall::Kind::Begin:
-        return R"({"call":"begin"})";
+        return Json{{"call", "begin"}};
     case SinkCall::Kind::Text:
-        return R"({"call":"text","text":)" + JsonValue(call.text) + R"(,"style":)" +
-               JsonValue(call.style) + "}";
+        return Json{
+            {"call", "text"}, {"text", JsonValue(call.text)}, {"style", JsonValue(call.style)}};
     case SinkCall::Kind::Paragraph:
-        return R"({"call":"paragraph","style":)" + JsonValue(call.style) + "}";
+        return Json{{"call", "paragraph"}, {"style", JsonValue(call.style)}};
     }
-    return "{}";
+    return Json::object();
 }
 
 } // namespace
@@ -42,49 +44,10 @@ std::string FormatAsJson(const std::vector<SinkCall>& calls) {
         return "[]\n";
     std::string out = "[\n";
     for (std::size_t i = 0; i < calls.size(); ++i) {
-        out += JsonObject(calls[i]);
+        out += JsonObject(calls[i]).dump(-1, ' ', false, Json::error_handler_t::replace);
         out += i + 1 < calls.size() ? ",\n" : "\n";
     }
     out += "]\n";
-    return out;
-}
-
-std::string JsonString(std::string_view utf8) {
-    std::string out = "\"";
-    for (const char c : utf8) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
-                out += escaped;
-            } else {
-                out += c;
-            }
-        }
-    }
-    out += '"';
     return out;
 }
 

@@ -1,24 +1,79 @@
 #include "Commands.h"
 #include "Console.h"
 #include "InputFiles.h"
+#include "MarkupReasons.h"
 #include "ModuleLocation.h"
+#include "OutputFile.h"
 #include "OutputFormats.h"
 #include "SourceData.h"
+#include "Warnings.h"
+
+#include <cstdlib>
+#include <unistd.h>
 
 namespace tessmark::cli {
+namespace {
+
+bool WritesToStandardOutput(const Options& options) {
+    return !options.outputPath || *options.outputPath == "-";
+}
+
+// --format ansi colours the output when asked to always, and under auto
+// when it goes to a terminal and NO_COLOR is not set.
+bool WantsColour(const Options& options) {
+    if (options.color != ColorWhen::Auto)
+        return options.color == ColorWhen::Always;
+    const char* noColor = std::getenv("NO_COLOR");
+    if (noColor != nullptr && *noColor != '\0')
+        return false;
+    return WritesToStandardOutput(options) && ::isatty(STDOUT_FILENO) == 1;
+}
+
+std::string Format(const Options& options, const std::vector<SinkCall>& calls,
+                   const std::string& input) {
+    switch (options.format) {
+    case OutputFormat::Text:
+        break;
+    case OutputFormat::Ansi:
+        if (WantsColour(options)) {
+            std::string legend;
+            std::string out = FormatAsAnsi(calls, legend);
+            if (!legend.empty())
+                PrintError("styles:\n" + legend.substr(0, legend.size() - 1));
+            return out;
+        }
+        break;
+    case OutputFormat::Json:
+        return FormatAsJson(calls);
+    case OutputFormat::Html:
+        return FormatAsHtml(calls, options.caption, input == "-" ? "tessmark" : input);
+    }
+    return FormatAsText(calls);
+}
+
+} // namespace
 
 int RunRender(const Options& options) {
+    if (WouldReadTerminal(!options.inputs.empty())) {
+        PrintError("render reads the mark-up from FILE, or from standard input, which is a "
+                   "terminal here; give a FILE, or '-' to type it (end with Ctrl-D)");
+        return kExitUsage;
+    }
     const std::string input = options.inputs.empty() ? "-" : options.inputs.front();
+    Warnings warnings(options.quiet);
     std::string error;
     std::u16string markup;
-    if (!ReadUtf16Text(input, markup, error)) {
+    std::vector<std::string> notes;
+    if (!ReadUtf16Text(input, markup, notes, error)) {
         PrintError(error);
         return kExitFailure;
     }
+    for (const std::string& note : notes)
+        warnings.Add(note);
     // Declared before the component: it borrows the provider and keeps the
     // document path's pointer for as long as it lives.
-    MemoryProvider provider;
-    if (!LoadSourceData(options.sources, provider, error)) {
+    StreamProvider provider;
+    if (!LoadSourceData(options.sources, provider, warnings, error)) {
         PrintError(error);
         return kExitFailure;
     }
@@ -46,26 +101,31 @@ int RunRender(const Options& options) {
                                       options.caption ? 1 : 0, &sink);
     component.reset();
 
-    // What the sink received is printed even when the resolution failed later.
-    const std::string output = options.format == OutputFormat::Json ? FormatAsJson(sink.Calls())
-                                                                    : FormatAsText(sink.Calls());
-    if (!WriteStdout(output, error)) {
-        PrintError("cannot write the output: " + error);
-        return kExitFailure;
+    // On standard output, what the sink received is printed even when the
+    // resolution failed later; an output file is written only for a success.
+    const bool rendered = Succeeded(hr) && sink.BeganOutput();
+    if (WritesToStandardOutput(options) || rendered) {
+        const std::string output = Format(options, sink.Calls(), input);
+        const bool written = WritesToStandardOutput(options)
+                                 ? WriteStdout(output, error)
+                                 : WriteFileWhole(*options.outputPath, output, error);
+        if (!written) {
+            PrintError("cannot write the output: " + error);
+            return kExitFailure;
+        }
     }
+    // Captions look nothing up, so stream use tells nothing then.
+    if (sink.BeganOutput() && !options.caption)
+        WarnAboutStreamUse(provider, warnings);
     if (Failed(hr)) {
         PrintError("resolution failed: " + HexCode(hr));
         return kExitFailure;
     }
     if (!sink.BeganOutput()) {
-        PrintError(markup.empty()
-                       ? "the mark-up is empty; nothing was rendered"
-                       : "the mark-up could not be parsed (not well-formed XML, or past the "
-                         "parser's limits of 256 levels of nesting and of entity expansion); "
-                         "nothing was rendered");
+        ExplainUnrenderedMarkup(input, markup);
         return kExitFailure;
     }
-    return kExitSuccess;
+    return warnings.Finish(kExitSuccess, options.strict);
 }
 
 } // namespace tessmark::cli

@@ -79,13 +79,17 @@ HRESULT TaggedTextComponent::RenderNode(Resolution& call, const ComPtr<XmlNode>&
         } else {
             if (!call.docPath)
                 return E_FAIL; // not reported: the walk writes the literal fallback
-            // Only the backslash separates; a forward slash is part of a name.
+            // Linux and Windows paths alike: the last slash or backslash separates
+            // the folder from the file name. A file directly under the root has "/"
+            // as its folder; a lone leading backslash leaves the folder empty.
             const std::u16string_view path(call.docPath);
-            const std::size_t separator = path.rfind(u'\\');
+            const std::size_t separator = path.find_last_of(u"/\\");
             if (separator != std::u16string_view::npos) {
                 if (fileName) {
                     const std::u16string after(path.substr(separator + 1));
                     (void)call.AppendText(after.c_str(), nodeStyle);
+                } else if (separator == 0 && path[0] == u'/') {
+                    CopyBounded(path.substr(0, 1), valueText);
                 } else {
                     CopyBounded(path.substr(0, separator), valueText);
                 }

@@ -58,7 +58,7 @@ public:
     /// `*result` is set to 0.
     virtual HRESULT ValidateMarkup(const char16_t* text, std::int32_t* result) = 0;
     /// Resolves `markup` into `sink`. `docPath` is the host document's path
-    /// (backslash-separated), or null to keep the path of an earlier call; the
+    /// (separated by slashes or backslashes), or null to keep the path of an earlier call; the
     /// component keeps the pointer, so the host keeps that string alive.
     /// `mode` 1 renders captions, any other value renders values.
     /// Returns S_FALSE for a null `markup`.

@@ -1,0 +1,166 @@
+#include "TextDecoding.h"
+
+#include <tessmark/TessmarkHost.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iconv.h>
+
+namespace tessmark::cli {
+namespace {
+
+bool StartsWith(std::string_view bytes, std::string_view prefix) {
+    return bytes.substr(0, prefix.size()) == prefix;
+}
+
+std::string Upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
+        return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    });
+    return text;
+}
+
+bool IsXmlSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The value of the declaration's encoding pseudo-attribute, or "".
+std::string DeclaredEncoding(std::string_view bytes) {
+    if (!StartsWith(bytes, "<?xml") || bytes.size() < 6 || !IsXmlSpace(bytes[5]))
+        return {};
+    const std::string_view declaration = bytes.substr(0, bytes.find("?>"));
+    std::size_t at = declaration.find("encoding");
+    if (at == std::string_view::npos)
+        return {};
+    at += 8;
+    while (at < declaration.size() && IsXmlSpace(declaration[at]))
+        ++at;
+    if (at >= declaration.size() || declaration[at] != '=')
+        return {};
+    ++at;
+    while (at < declaration.size() && IsXmlSpace(declaration[at]))
+        ++at;
+    if (at >= declaration.size() || (declaration[at] != '"' && declaration[at] != '\''))
+        return {};
+    const std::size_t end = declaration.find(declaration[at], at + 1);
+    if (end == std::string_view::npos)
+        return {};
+    return std::string(declaration.substr(at + 1, end - at - 1));
+}
+
+bool IsUtf8Name(const std::string& upper) {
+    return upper == "UTF-8" || upper == "UTF8";
+}
+
+// An iconv descriptor, closed when it goes.
+class Converter {
+public:
+    explicit Converter(const std::string& from) : cd_(::iconv_open("UTF-16LE", from.c_str())) {}
+    ~Converter() {
+        if (Valid())
+            ::iconv_close(cd_);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    bool Valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+    iconv_t Get() const { return cd_; }
+
+private:
+    iconv_t cd_;
+};
+
+bool Convert(std::string_view bytes, const std::string& encoding, std::u16string& text,
+             std::string& error) {
+    const Converter converter(encoding);
+    if (!converter.Valid()) {
+        error = "declares the encoding '" + encoding + "', which this system cannot convert";
+        return false;
+    }
+    std::string out(bytes.size() * 4 + 4, '\0'); // room for every byte as a surrogate pair
+    char* in = const_cast<char*>(bytes.data());
+    std::size_t inLeft = bytes.size();
+    char* to = out.data();
+    std::size_t outLeft = out.size();
+    if (::iconv(converter.Get(), &in, &inLeft, &to, &outLeft) == static_cast<std::size_t>(-1)) {
+        const std::size_t offset = bytes.size() - inLeft;
+        error = errno == EINVAL
+                    ? "ends inside a character of " + encoding
+                    : "byte offset " + std::to_string(offset) + " is not valid " + encoding;
+        return false;
+    }
+    out.resize(out.size() - outLeft);
+    text.resize(out.size() / 2);
+    std::memcpy(text.data(), out.data(), text.size() * 2); // x86-64: UTF-16LE is char16_t
+    return true;
+}
+
+} // namespace
+
+std::string DetectEncoding(std::string_view bytes, std::size_t& bomLength) {
+    struct Mark {
+        std::string_view bytes;
+        const char* encoding;
+    };
+    static constexpr Mark marks[] = {
+        {"\xEF\xBB\xBF", "UTF-8"},
+        {std::string_view("\xFF\xFE\0\0", 4), "UTF-32LE"},
+        {std::string_view("\0\0\xFE\xFF", 4), "UTF-32BE"},
+        {"\xFF\xFE", "UTF-16LE"},
+        {"\xFE\xFF", "UTF-16BE"},
+    };
+    for (const Mark& mark : marks) {
+        if (StartsWith(bytes, mark.bytes)) {
+            bomLength = mark.bytes.size();
+            return mark.encoding;
+        }
+    }
+    bomLength = 0;
+    // Without a mark, XML begins with an ASCII character ('<' mostly), whose
+    // zero bytes tell the width and the order.
+    if (bytes.size() >= 4 && bytes[0] != '\0' &&
+        bytes.substr(1, 3) == std::string_view("\0\0\0", 3))
+        return "UTF-32LE";
+    if (bytes.size() >= 4 && bytes.substr(0, 3) == std::string_view("\0\0\0", 3) &&
+        bytes[3] != '\0')
+        return "UTF-32BE";
+    if (bytes.size() >= 2 && bytes[0] != '\0' && bytes[1] == '\0')
+        return "UTF-16LE";
+    if (bytes.size() >= 2 && bytes[0] == '\0' && bytes[1] != '\0')
+        return "UTF-16BE";
+    const std::string declared = DeclaredEncoding(bytes);
+    return declared.empty() ? std::string("UTF-8") : declared;
+}
+
+bool DecodeXmlText(std::string_view bytes, std::u16string& text, std::vector<std::string>& notes,
+                   std::string& error) {
+    std::size_t bomLength = 0;
+    std::string encoding = DetectEncoding(bytes, bomLength);
+    bytes.remove_prefix(bomLength);
+    const std::string upper = Upper(encoding);
+    if (bomLength == 0 && upper.rfind("UTF-16", 0) == 0 && encoding != "UTF-16LE" &&
+        encoding != "UTF-16BE") {
+        // Declared UTF-16, yet its first character is one byte wide.
+        notes.push_back("declares the encoding '" + encoding +
+                        "' but is written in a one-byte encoding; read as UTF-8");
+        encoding = "UTF-8";
+    }
+    if (!IsUtf8Name(Upper(encoding)))
+        return Convert(bytes, encoding, text, error);
+
+    text = ToUtf16(bytes);
+    // Invalid sequences became U+FFFD: the first place where the text no
+    // longer reads back as written is the first of them.
+    const std::string back = ToUtf8(text);
+    if (back != bytes) {
+        const auto diff = std::mismatch(back.begin(), back.end(), bytes.begin(), bytes.end());
+        notes.push_back(
+            "invalid UTF-8 at byte offset " +
+            std::to_string(bomLength + static_cast<std::size_t>(diff.second - bytes.begin())) +
+            " (and wherever else it occurs) was replaced by U+FFFD");
+    }
+    return true;
+}
+
+} // namespace tessmark::cli
