@@ -43,6 +43,61 @@ template <typename T, typename... Args> ComPtr<T> MakeCounted(Args&&... args) {
     return ComPtr<T>::adopt(new T(std::forward<Args>(args)...));
 }
 
+// Under AddressSanitizer every block goes back to the heap at once, so that
+// a use after release is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+#define TESSMARK_KEEP_BLOCKS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TESSMARK_KEEP_BLOCKS 0
+#endif
+#endif
+#ifndef TESSMARK_KEEP_BLOCKS
+#define TESSMARK_KEEP_BLOCKS 1
+#endif
+
+// Blocks of the small counted objects, kept per thread for reuse. Larger
+// objects (documents) go to the global heap.
+class BlockCache {
+public:
+    static constexpr std::size_t kBlockSize = 64;
+    static constexpr std::size_t kMaxKept = TESSMARK_KEEP_BLOCKS ? 4096 : 0;
+
+    ~BlockCache() {
+        while (Block* block = free_) {
+            free_ = block->next;
+            ::operator delete(block);
+        }
+    }
+    void* Take() {
+        if (Block* block = free_) {
+            free_ = block->next;
+            --kept_;
+            return block;
+        }
+        return ::operator new(kBlockSize);
+    }
+    void Give(void* memory) noexcept {
+        if (kept_ >= kMaxKept) {
+            ::operator delete(memory);
+            return;
+        }
+        auto* block = static_cast<Block*>(memory);
+        block->next = free_;
+        free_ = block;
+        ++kept_;
+    }
+
+private:
+    struct Block {
+        Block* next;
+    };
+    Block* free_ = nullptr;
+    std::size_t kept_ = 0;
+};
+
+thread_local BlockCache blockCache;
+
 xmlNode* AsNode(NodeRef ref) {
     return ref.namespaceDecl ? nullptr : static_cast<xmlNode*>(ref.ptr);
 }
@@ -103,6 +158,22 @@ bool IsWellFormedUtf8(std::string_view text) noexcept {
 }
 
 } // namespace
+
+static_assert(sizeof(XmlNode) <= BlockCache::kBlockSize &&
+                  sizeof(XmlNamedNodeMap) <= BlockCache::kBlockSize &&
+                  sizeof(XmlNodeList) <= BlockCache::kBlockSize,
+              "nodes, attribute maps and node lists fit a kept block");
+
+void* RefCounted::operator new(std::size_t size) {
+    return size <= BlockCache::kBlockSize ? blockCache.Take() : ::operator new(size);
+}
+
+void RefCounted::operator delete(void* block, std::size_t size) noexcept {
+    if (size <= BlockCache::kBlockSize)
+        blockCache.Give(block);
+    else
+        ::operator delete(block);
+}
 
 HRESULT detail::InjectedFault(const char* operation) noexcept {
     FaultHook hook = faultHook.load(std::memory_order_relaxed);

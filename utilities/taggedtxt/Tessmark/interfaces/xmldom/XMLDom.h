@@ -49,6 +49,11 @@ struct NodeRef {
 /// factory hands to a ComPtr with ComPtr::adopt.
 class RefCounted {
 public:
+    /// Nodes, attribute maps and node lists come and go by the thousand in a
+    /// walk; their blocks are kept for reuse on the thread that frees them.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
+
     RefCounted() = default;
     RefCounted(const RefCounted&) = delete;
     RefCounted& operator=(const RefCounted&) = delete;
