@@ -35,11 +35,18 @@ struct DocDeleter {
 };
 using DocPtr = std::unique_ptr<xmlDoc, DocDeleter>;
 
-// What the per-parse error handler collects.
-struct ParseErrors {
-    std::string first;
+// What a parse collects besides the tree: the error handler's findings and
+// the start-tag hook's attribute orders. Entity content is parsed by a child
+// context that shares the main context's _private, which points here.
+struct ParseState {
+    std::string firstError;
     bool namespaceError = false;
+    AttributeOrders attributeOrders;
 };
+
+ParseState* StateOf(xmlParserCtxtPtr context) {
+    return context != nullptr ? static_cast<ParseState*>(context->_private) : nullptr;
+}
 
 // libxml2 reports a namespace name that is not a valid URI as an error, yet
 // the text is well-formed and the DOM takes any string there.
@@ -57,24 +64,116 @@ std::string Describe(const xmlError& error) {
     return text;
 }
 
-// libxml2 calls this with the parser context's userData, which is the
-// context itself; entity content is parsed by a child context that shares
-// our _private.
+// libxml2 calls the handlers with the parser context's userData, which is
+// the context itself (a child context's own, for entity content).
 void OnParseError(void* userData, xmlErrorPtr error) {
-    auto* context = static_cast<xmlParserCtxtPtr>(userData);
-    if (context == nullptr || error == nullptr || error->level < XML_ERR_ERROR || Tolerated(*error))
+    if (error == nullptr || error->level < XML_ERR_ERROR || Tolerated(*error))
         return;
-    auto* errors = static_cast<ParseErrors*>(context->_private);
-    if (errors == nullptr)
+    ParseState* state = StateOf(static_cast<xmlParserCtxtPtr>(userData));
+    if (state == nullptr)
         return;
     if (error->domain == XML_FROM_NAMESPACE)
-        errors->namespaceError = true;
-    if (!errors->first.empty())
+        state->namespaceError = true;
+    if (!state->firstError.empty())
         return;
     try {
-        errors->first = Describe(*error);
+        state->firstError = Describe(*error);
     } catch (...) {
         // A lost message leaves the generic reason; the parse fails anyway.
+    }
+}
+
+// What a start tag wrote after the element's name, in order: true for a
+// namespace declaration, false for an attribute. `tag` runs from the '<' to
+// the end of the last attribute, and the parser has accepted it, so each item
+// is a name, '=' and a quoted value. "xmlns:xml" declares nothing the tree
+// keeps.
+AttributeOrder WrittenAttributeOrder(std::string_view tag) {
+    AttributeOrder order;
+    auto isSpace = [&](std::size_t at) { return IsXmlSpace(static_cast<unsigned char>(tag[at])); };
+    std::size_t at = 1;
+    while (at < tag.size() && !isSpace(at))
+        ++at;
+    for (;;) {
+        while (at < tag.size() && isSpace(at))
+            ++at;
+        std::size_t nameStart = at;
+        while (at < tag.size() && tag[at] != '=' && !isSpace(at))
+            ++at;
+        std::size_t open = tag.find_first_of("\"'", at);
+        std::size_t close = open == std::string_view::npos ? open : tag.find(tag[open], open + 1);
+        if (close == std::string_view::npos)
+            return order;
+        std::string_view name = tag.substr(nameStart, at - nameStart);
+        if (name != "xmlns:xml")
+            order.push_back(name == "xmlns" || name.substr(0, 6) == "xmlns:");
+        at = close + 1;
+    }
+}
+
+// Whether `order` writes every declaration before the first attribute, as
+// the tree's own lists read when taken one after the other.
+bool DeclarationsFirst(const AttributeOrder& order) {
+    bool attributeSeen = false;
+    for (bool declaration : order) {
+        if (declaration && attributeSeen)
+            return false;
+        attributeSeen = attributeSeen || !declaration;
+    }
+    return true;
+}
+
+// Records the interleaved order of `element`'s declarations and attributes.
+// The parser stands at the end of the start tag ('>' or "/>"), which began
+// at the last '<' before it: no '<' can stand inside a start tag, and the
+// parser keeps the tag in its buffer until its element has started. Should
+// the tag not be there whole, or not read as the parser read it, nothing is
+// recorded and the declarations are written first.
+void RecordAttributeOrder(xmlParserCtxt& context, xmlNode* element, int declarations,
+                          int attributes, ParseState& state) {
+    const xmlChar* base = context.input->base;
+    const xmlChar* end = context.input->cur;
+    const xmlChar* start = end;
+    while (start > base && *start != '<')
+        --start;
+    if (*start != '<')
+        return;
+    AttributeOrder order = WrittenAttributeOrder(std::string_view(
+        reinterpret_cast<const char*>(start), static_cast<std::size_t>(end - start)));
+    std::size_t written = static_cast<std::size_t>(std::count(order.begin(), order.end(), true));
+    // Declarations defaulted from the document type follow the written ones.
+    if (DeclarationsFirst(order) || written > static_cast<std::size_t>(declarations) ||
+        order.size() - written != static_cast<std::size_t>(attributes))
+        return;
+    state.attributeOrders.insert_or_assign(element, std::move(order));
+    MarkTagForm(element, TagForm::InterleavedAttributes);
+}
+
+// Builds the element as libxml2 does, then records what the serialiser needs
+// of its start tag and that only the parse sees: whether the tag closed
+// itself, and where it wrote its declarations among its attributes.
+void OnStartElement(void* userData, const xmlChar* localName, const xmlChar* prefix,
+                    const xmlChar* uri, int declarationCount, const xmlChar** declarations,
+                    int attributeCount, int defaultedCount, const xmlChar** attributes) {
+    auto* context = static_cast<xmlParserCtxtPtr>(userData);
+    xmlNode* parent = context->node;
+    xmlSAX2StartElementNs(userData, localName, prefix, uri, declarationCount, declarations,
+                          attributeCount, defaultedCount, attributes);
+    xmlNode* element = context->node;
+    ParseState* state = StateOf(context);
+    if (element == nullptr || element == parent || state == nullptr || context->input == nullptr ||
+        context->input->cur == nullptr)
+        return; // not built (out of memory): the parse fails
+    if (*context->input->cur != '/')
+        MarkTagForm(element, TagForm::EndTag);
+    // Defaulted attributes are not kept (no XML_PARSE_DTDATTR).
+    int written = attributeCount - defaultedCount;
+    if (declarationCount > 0 && written > 0) {
+        try {
+            RecordAttributeOrder(*context, element, declarationCount, written, *state);
+        } catch (...) {
+            // Out of memory: the declarations are written first.
+        }
     }
 }
 
@@ -96,6 +195,7 @@ void PinSettings(xmlParserCtxt& context) {
     context.recovery = 0;
     context.keepBlanks = 1;
     context.linenumbers = 1;
+    context.sax->startElementNs = OnStartElement;
     context.sax->ignorableWhitespace = xmlSAX2Characters;
     context.sax->characters = xmlSAX2Characters;
     context.sax->serror = OnParseError;
@@ -161,8 +261,8 @@ ParseResult ParseDocument(std::string_view utf8) {
     ParserContextPtr context(xmlCreateMemoryParserCtxt(utf8.data(), static_cast<int>(utf8.size())));
     if (!context)
         throw std::bad_alloc();
-    ParseErrors errors;
-    context->_private = &errors;
+    ParseState state;
+    context->_private = &state;
     xmlCtxtUseOptions(context.get(), kParseOptions);
     PinSettings(*context);
 
@@ -170,23 +270,24 @@ ParseResult ParseDocument(std::string_view utf8) {
     DocPtr doc(std::exchange(context->myDoc, nullptr));
     // A namespace error (an undeclared prefix, say) leaves wellFormed set;
     // the DOM rejects such text all the same.
-    bool parsed = doc && context->wellFormed && !errors.namespaceError;
+    bool parsed = doc && context->wellFormed && !state.namespaceError;
     if (!parsed) {
-        if (errors.first.empty())
-            errors.first = "the text is not well-formed";
-        return Failure(std::move(errors.first));
+        if (state.firstError.empty())
+            state.firstError = "the text is not well-formed";
+        return Failure(std::move(state.firstError));
     }
     context.reset();
+    auto tree = std::make_shared<DocTree>(doc.get());
+    doc.release();
+    tree->attributeOrders = std::move(state.attributeOrders);
 
     std::size_t budget = std::max(kExpansionFloor, kExpansionFactor * utf8.size());
     std::string error;
-    if (!ExpandEntityReferences(doc.get(), budget, error))
+    if (!ExpandEntityReferences(*tree, budget, error))
         return Failure(std::move(error));
-    if (ElementDepth(doc.get()) > kMaxElementDepth)
+    if (ElementDepth(tree->doc) > kMaxElementDepth)
         return Failure("Excessive depth in document: " + std::to_string(kMaxElementDepth) +
                        " levels, reached through entity expansion");
-    auto tree = std::make_shared<DocTree>(doc.get());
-    doc.release();
     NormaliseWhiteSpace(*tree);
     return ParseResult{std::move(tree), {}};
 }
