@@ -216,6 +216,10 @@ INSTANTIATE_TEST_SUITE_P(
         MarkupCase{"XmlPrefixDeclarationNotKept",
                    "<a k=\"1\" xmlns:xml=\"http://www.w3.org/XML/1998/namespace\" xmlns:p=\"u\"/>",
                    "/a", "<a k=\"1\" xmlns:p=\"u\"/>"},
+        MarkupCase{"DeclarationDefaultedByTheDocumentTypeLast",
+                   "<!DOCTYPE a [<!ATTLIST a xmlns:d CDATA 'urn:d' t CDATA 'T'>]>"
+                   "<a k=\"1\" xmlns:p=\"u\"/>",
+                   "/a", "<a k=\"1\" xmlns:p=\"u\" xmlns:d=\"urn:d\"/>"},
         MarkupCase{"GreaterThanInAttribute", "<a v=\"x>y\"/>", "/a", "<a v=\"x&gt;y\"/>"},
         MarkupCase{"EntityCopies",
                    "<!DOCTYPE r [<!ENTITY e \"<q k='1' xmlns:z='urn:z'></q><w z='2' "

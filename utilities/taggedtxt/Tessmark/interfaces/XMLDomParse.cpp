@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -83,68 +84,65 @@ void OnParseError(void* userData, xmlErrorPtr error) {
     }
 }
 
-// What a start tag wrote after the element's name, in order: true for a
-// namespace declaration, false for an attribute. `tag` runs from the '<' to
-// the end of the last attribute, and the parser has accepted it, so each item
-// is a name, '=' and a quoted value. "xmlns:xml" declares nothing the tree
-// keeps.
-AttributeOrder WrittenAttributeOrder(std::string_view tag) {
-    AttributeOrder order;
-    auto isSpace = [&](std::size_t at) { return IsXmlSpace(static_cast<unsigned char>(tag[at])); };
-    std::size_t at = 1;
-    while (at < tag.size() && !isSpace(at))
+// Calls `visit(declaration)` for each item a start tag wrote after the
+// element's name, in order: true for a namespace declaration, false for an
+// attribute. `tag` runs from the '<' to the end of the last attribute, and
+// the parser has accepted it, so each item is a name, '=' and a quoted value.
+// "xmlns:xml" declares nothing the tree keeps.
+template <typename Visit> void ForEachWrittenAttribute(std::string_view tag, Visit&& visit) {
+    const char* at = tag.data();
+    const char* const end = at + tag.size();
+    auto isSpace = [](char c) { return IsXmlSpace(static_cast<unsigned char>(c)); };
+    while (at < end && !isSpace(*at))
         ++at;
     for (;;) {
-        while (at < tag.size() && isSpace(at))
+        while (at < end && isSpace(*at))
             ++at;
-        std::size_t nameStart = at;
-        while (at < tag.size() && tag[at] != '=' && !isSpace(at))
+        const char* name = at;
+        while (at < end && *at != '=' && !isSpace(*at))
             ++at;
-        std::size_t open = tag.find_first_of("\"'", at);
-        std::size_t close = open == std::string_view::npos ? open : tag.find(tag[open], open + 1);
-        if (close == std::string_view::npos)
-            return order;
-        std::string_view name = tag.substr(nameStart, at - nameStart);
-        if (name != "xmlns:xml")
-            order.push_back(name == "xmlns" || name.substr(0, 6) == "xmlns:");
-        at = close + 1;
+        std::string_view written(name, static_cast<std::size_t>(at - name));
+        while (at < end && *at != '"' && *at != '\'')
+            ++at;
+        if (at == end)
+            return;
+        const void* close = std::memchr(at + 1, *at, static_cast<std::size_t>(end - at - 1));
+        if (close == nullptr)
+            return;
+        if (written != "xmlns:xml")
+            visit(written == "xmlns" || written.starts_with("xmlns:"));
+        at = static_cast<const char*>(close) + 1;
     }
 }
 
-// Whether `order` writes every declaration before the first attribute, as
-// the tree's own lists read when taken one after the other.
-bool DeclarationsFirst(const AttributeOrder& order) {
-    bool attributeSeen = false;
-    for (bool declaration : order) {
-        if (declaration && attributeSeen)
-            return false;
-        attributeSeen = attributeSeen || !declaration;
-    }
-    return true;
-}
-
-// Records the interleaved order of `element`'s declarations and attributes.
-// The parser stands at the end of the start tag ('>' or "/>"), which began
-// at the last '<' before it: no '<' can stand inside a start tag, and the
-// parser keeps the tag in its buffer until its element has started. Should
-// the tag not be there whole, or not read as the parser read it, nothing is
-// recorded and the declarations are written first.
+// Records the order of `element`'s declarations and attributes when its start
+// tag interleaved them. The parser stands at the end of the tag ('>' or
+// "/>"), which began at the last '<' before it: no '<' can stand inside a
+// start tag, and the parser keeps the tag in its buffer until its element has
+// started. Should the tag not be there whole, or not read as the parser read
+// it, nothing is recorded and the declarations are written first.
 void RecordAttributeOrder(xmlParserCtxt& context, xmlNode* element, int declarations,
                           int attributes, ParseState& state) {
-    const xmlChar* base = context.input->base;
-    const xmlChar* end = context.input->cur;
-    const xmlChar* start = end;
-    while (start > base && *start != '<')
-        --start;
-    if (*start != '<')
+    const auto* end = reinterpret_cast<const char*>(context.input->cur);
+    const auto* base = reinterpret_cast<const char*>(context.input->base);
+    const auto* start =
+        static_cast<const char*>(memrchr(base, '<', static_cast<std::size_t>(end - base)));
+    if (start == nullptr)
         return;
-    AttributeOrder order = WrittenAttributeOrder(std::string_view(
-        reinterpret_cast<const char*>(start), static_cast<std::size_t>(end - start)));
-    std::size_t written = static_cast<std::size_t>(std::count(order.begin(), order.end(), true));
+    std::string_view tag(start, static_cast<std::size_t>(end - start));
+    int declarationsSeen = 0;
+    int attributesSeen = 0;
+    bool interleaved = false;
+    ForEachWrittenAttribute(tag, [&](bool declaration) {
+        interleaved = interleaved || (declaration && attributesSeen > 0);
+        ++(declaration ? declarationsSeen : attributesSeen);
+    });
     // Declarations defaulted from the document type follow the written ones.
-    if (DeclarationsFirst(order) || written > static_cast<std::size_t>(declarations) ||
-        order.size() - written != static_cast<std::size_t>(attributes))
+    if (!interleaved || declarationsSeen > declarations || attributesSeen != attributes)
         return;
+    AttributeOrder order;
+    order.reserve(static_cast<std::size_t>(declarationsSeen + attributesSeen));
+    ForEachWrittenAttribute(tag, [&](bool declaration) { order.push_back(declaration); });
     state.attributeOrders.insert_or_assign(element, std::move(order));
     MarkTagForm(element, TagForm::InterleavedAttributes);
 }
@@ -163,8 +161,10 @@ void OnStartElement(void* userData, const xmlChar* localName, const xmlChar* pre
     ParseState* state = StateOf(context);
     if (element == nullptr || element == parent || state == nullptr || context->input == nullptr ||
         context->input->cur == nullptr)
-        return; // not built (out of memory): the parse fails
-    if (*context->input->cur != '/')
+        return; // not built (out of memory): nothing to record
+    // The parser stands at the tag's end: "/>" when it closed itself.
+    const xmlChar* tagEnd = context->input->cur;
+    if (tagEnd[0] != '/' || tagEnd[1] != '>')
         MarkTagForm(element, TagForm::EndTag);
     // Defaulted attributes are not kept (no XML_PARSE_DTDATTR).
     int written = attributeCount - defaultedCount;
