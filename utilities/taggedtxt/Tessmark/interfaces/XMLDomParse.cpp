@@ -158,9 +158,7 @@ void OnStartElement(void* userData, const xmlChar* localName, const xmlChar* pre
     xmlSAX2StartElementNs(userData, localName, prefix, uri, declarationCount, declarations,
                           attributeCount, defaultedCount, attributes);
     xmlNode* element = context->node;
-    ParseState* state = StateOf(context);
-    if (element == nullptr || element == parent || state == nullptr || context->input == nullptr ||
-        context->input->cur == nullptr)
+    if (element == nullptr || element == parent)
         return; // not built (out of memory): nothing to record
     // The parser stands at the tag's end: "/>" when it closed itself.
     const xmlChar* tagEnd = context->input->cur;
@@ -168,12 +166,13 @@ void OnStartElement(void* userData, const xmlChar* localName, const xmlChar* pre
         MarkTagForm(element, TagForm::EndTag);
     // Defaulted attributes are not kept (no XML_PARSE_DTDATTR).
     int written = attributeCount - defaultedCount;
-    if (declarationCount > 0 && written > 0) {
-        try {
-            RecordAttributeOrder(*context, element, declarationCount, written, *state);
-        } catch (...) {
-            // Out of memory: the declarations are written first.
-        }
+    ParseState* state = declarationCount > 0 && written > 0 ? StateOf(context) : nullptr;
+    if (state == nullptr)
+        return;
+    try {
+        RecordAttributeOrder(*context, element, declarationCount, written, *state);
+    } catch (...) {
+        // Out of memory: the declarations are written first.
     }
 }
 
