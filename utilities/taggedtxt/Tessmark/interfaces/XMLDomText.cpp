@@ -100,7 +100,7 @@ void AppendCharacterData(std::string& out, std::string_view data, bool escapeMar
     }
 }
 
-// An attribute value for double quotes. White space other than the space is
+// An attribute value, escaped for double quotes. White space other than the space is
 // kept as references, so that reading the mark-up again gives it back instead
 // of normalising it away.
 void AppendAttributeValue(std::string& out, std::string_view value) {
@@ -190,7 +190,7 @@ void AppendQuoted(std::string& out, std::string_view text) {
 }
 
 // The declaration itself; the internal subset's declarations as libxml2
-// writes them (each on its own line).
+// writes them, each on its own line, the line ends CR LF as everywhere.
 void AppendDocumentType(std::string& out, const xmlDtd* dtd) {
     std::string declaration = "<!DOCTYPE ";
     declaration += View(dtd->name);
