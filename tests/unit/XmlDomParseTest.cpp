@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
         EntityCase{"CharacterAndPredefined", "<r a=\"&#38;&lt;\">&#38;&#x41;&gt;&quot;</r>",
                    "<r a=\"&amp;&lt;\">&amp;A&gt;\"</r>"},
         EntityCase{"WhiteSpaceOnly", "<!DOCTYPE r [<!ENTITY s \" \">]><r><x/>&s;<y/></r>",
-                   "<r><x/><y/></r>"}),
+                   "<r><x/>\r\n\t<y/></r>"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Every node a walk meets is one the DOM shows; text next to expanded text
@@ -280,7 +280,7 @@ TEST_F(XmlDomExternal, HostDefaultsDoNotTurnLoadingOn) {
     ComPtr<XmlDocument> doc = Parse("<r xml:space=\"preserve\"> <a/> </r>");
     EXPECT_EQ(doc->documentElement()->xml(), u"<r xml:space=\"preserve\"> <a/> </r>");
     doc = Parse("<!DOCTYPE r [<!ELEMENT r (a)><!ENTITY e \"x\">]><r>\n <a>&e; </a></r>");
-    EXPECT_EQ(doc->documentElement()->xml(), u"<r><a>x </a></r>");
+    EXPECT_EQ(doc->documentElement()->xml(), u"<r>\r\n\t<a>x </a></r>");
 
     xmlKeepBlanksDefaultValue = keepBlanks;
     xmlSubstituteEntitiesDefaultValue = substitute;

@@ -100,19 +100,20 @@ TEST_P(XmlDomWhiteSpace, OnlyTextWithContentIsKept) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, XmlDomWhiteSpace,
     ::testing::Values(
-        SpaceCase{"Indentation", "<a>\n  <b>x</b>\n\t<c/>\r\n</a>", "<a><b>x</b><c/></a>"},
+        SpaceCase{"Indentation", "<a>\n  <b>x</b>\n\t<c/>\r\n</a>",
+                  "<a>\r\n\t<b>x</b>\r\n\t<c/>\r\n</a>"},
         SpaceCase{"ContentKeptExactly", "<p>Page <x/> of <y/></p>", "<p>Page <x/> of <y/></p>"},
         SpaceCase{"EdgesOfContent", "<p>  two  words  </p>", "<p>  two  words  </p>"},
-        SpaceCase{"CdataKept", "<a> <![CDATA[ ]]> </a>", "<a><![CDATA[ ]]></a>"},
+        SpaceCase{"CdataKept", "<a> <![CDATA[ ]]> </a>", "<a>\r\n\t<![CDATA[ ]]>\r\n</a>"},
         SpaceCase{"Preserved", "<a xml:space=\"preserve\"> <b> </b> </a>",
                   "<a xml:space=\"preserve\"> <b> </b> </a>"},
-        SpaceCase{"PreservedReset",
-                  "<a xml:space=\"preserve\"> <b xml:space=\"default\"> <c/> </b> </a>",
-                  "<a xml:space=\"preserve\"> <b xml:space=\"default\"><c/></b> </a>"},
+        SpaceCase{
+            "PreservedReset", "<a xml:space=\"preserve\"> <b xml:space=\"default\"> <c/> </b> </a>",
+            "<a xml:space=\"preserve\"> <b xml:space=\"default\">\r\n\t\t<c/>\r\n\t</b> </a>"},
         SpaceCase{"OtherValueInherits",
                   "<a xml:space=\"preserve\"><b xml:space=\"other\"> </b></a>",
                   "<a xml:space=\"preserve\"><b xml:space=\"other\"> </b></a>"},
-        SpaceCase{"OnlyWhiteSpace", "<a>   </a>", "<a/>"}),
+        SpaceCase{"OnlyWhiteSpace", "<a>   </a>", "<a>\r\n</a>"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(XmlDomWhiteSpace, DroppedTextIsNotSelectable) {

@@ -295,12 +295,12 @@ HRESULT XmlNode::getText(std::u16string& out) noexcept {
 }
 
 std::u16string XmlNode::xml() {
-    return Raising("xml", [&] { return ToUtf16(detail::NodeMarkup(node_)); });
+    return Raising("xml", [&] { return ToUtf16(detail::NodeMarkup(*tree_, node_)); });
 }
 
 HRESULT XmlNode::getXml(std::u16string& out) noexcept {
     return Returning("xml", [&] {
-        out = ToUtf16(detail::NodeMarkup(node_));
+        out = ToUtf16(detail::NodeMarkup(*tree_, node_));
         return S_OK;
     });
 }

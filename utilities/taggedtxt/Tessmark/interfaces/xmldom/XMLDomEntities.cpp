@@ -59,7 +59,8 @@ std::size_t ListCost(xmlNode* first) {
 
 class EntityExpander {
 public:
-    EntityExpander(xmlDocPtr doc, std::size_t budget) : doc_(doc), remaining_(budget) {}
+    EntityExpander(DocTree& tree, std::size_t budget)
+        : tree_(tree), doc_(tree.doc), remaining_(budget) {}
 
     // Expands every reference below `root` (an element or the document).
     bool ExpandBelow(xmlNode* root, int depth) {
@@ -137,8 +138,7 @@ private:
         xmlNode* last = Splice(first, reference);
         xmlUnlinkNode(reference);
         xmlFreeNode(reference);
-        if (first != nullptr && entity->children != nullptr &&
-            !ResolveEntityNamespaces(doc_, entity->children, first))
+        if (first != nullptr && entity->children != nullptr && !FitToPlace(entity->children, first))
             return Fail("Namespace prefix of entity content is not defined");
 
         for (xmlNode* node = first; node != nullptr;) {
@@ -154,6 +154,15 @@ private:
             node = next;
         }
         return true;
+    }
+
+    // Gives the elements of a fresh copy of entity content the tag forms of
+    // the elements they copy and the namespaces in scope where they now stand.
+    bool FitToPlace(const xmlNode* original, xmlNode* copy) {
+        return ForEachCopiedElement(original, copy, [&](const xmlNode* from, xmlNode* to) {
+            tree_.CopyTagForm(from, to);
+            return ResolveCopiedNamespaces(doc_, from, to);
+        });
     }
 
     // Links the detached list from `first` in before `before`; the last node.
@@ -285,6 +294,7 @@ private:
         return true;
     }
 
+    DocTree& tree_;
     xmlDocPtr doc_;
     std::size_t remaining_;
     std::string error_;
@@ -292,9 +302,9 @@ private:
 
 } // namespace
 
-bool ExpandEntityReferences(xmlDocPtr doc, std::size_t budget, std::string& error) {
-    EntityExpander expander(doc, budget);
-    if (expander.ExpandBelow(reinterpret_cast<xmlNode*>(doc), 0))
+bool ExpandEntityReferences(DocTree& tree, std::size_t budget, std::string& error) {
+    EntityExpander expander(tree, budget);
+    if (expander.ExpandBelow(reinterpret_cast<xmlNode*>(tree.doc), 0))
         return true;
     error = expander.TakeError();
     return false;

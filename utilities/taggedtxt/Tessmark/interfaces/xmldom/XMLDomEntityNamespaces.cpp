@@ -8,9 +8,6 @@
 // entity declares it: the parser drops it otherwise.
 #include "XMLDomTree.h"
 
-#include <utility>
-#include <vector>
-
 namespace xmldom::detail {
 namespace {
 
@@ -46,30 +43,17 @@ void DropPlaceholderDeclarations(xmlNode* element) {
 
 } // namespace
 
-bool ResolveEntityNamespaces(xmlDocPtr doc, const xmlNode* original, xmlNode* copy) {
-    std::vector<std::pair<const xmlNode*, xmlNode*>> pending;
-    for (; original != nullptr && copy != nullptr; original = original->next, copy = copy->next)
-        pending.emplace_back(original, copy);
-    while (!pending.empty()) {
-        auto [from, to] = pending.back();
-        pending.pop_back();
-        if (from->type != XML_ELEMENT_NODE || to->type != XML_ELEMENT_NODE)
-            continue;
-        DropPlaceholderDeclarations(to);
-        const xmlChar* prefix = WrittenPrefix(from);
-        to->ns = InScope(doc, to, prefix);
-        if (prefix != nullptr && to->ns == nullptr)
-            return false;
-        const xmlAttr* fromAttribute = from->properties;
-        for (xmlAttr* toAttribute = to->properties; fromAttribute && toAttribute;
-             fromAttribute = fromAttribute->next, toAttribute = toAttribute->next) {
-            if (fromAttribute->ns != nullptr && fromAttribute->ns->prefix != nullptr)
-                toAttribute->ns = InScope(doc, to, fromAttribute->ns->prefix);
-        }
-        const xmlNode* fromChild = from->children;
-        for (xmlNode* toChild = to->children; fromChild && toChild;
-             fromChild = fromChild->next, toChild = toChild->next)
-            pending.emplace_back(fromChild, toChild);
+bool ResolveCopiedNamespaces(xmlDocPtr doc, const xmlNode* original, xmlNode* copy) {
+    DropPlaceholderDeclarations(copy);
+    const xmlChar* prefix = WrittenPrefix(original);
+    copy->ns = InScope(doc, copy, prefix);
+    if (prefix != nullptr && copy->ns == nullptr)
+        return false;
+    const xmlAttr* fromAttribute = original->properties;
+    for (xmlAttr* toAttribute = copy->properties; fromAttribute && toAttribute;
+         fromAttribute = fromAttribute->next, toAttribute = toAttribute->next) {
+        if (fromAttribute->ns != nullptr && fromAttribute->ns->prefix != nullptr)
+            toAttribute->ns = InScope(doc, copy, fromAttribute->ns->prefix);
     }
     return true;
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -35,11 +36,18 @@ struct DocDeleter {
 };
 using DocPtr = std::unique_ptr<xmlDoc, DocDeleter>;
 
-// What the per-parse error handler collects.
-struct ParseErrors {
-    std::string first;
+// What a parse collects besides the tree: the error handler's findings and
+// the start-tag hook's attribute orders. Entity content is parsed by a child
+// context that shares the main context's _private, which points here.
+struct ParseState {
+    std::string firstError;
     bool namespaceError = false;
+    AttributeOrders attributeOrders;
 };
+
+ParseState* StateOf(xmlParserCtxtPtr context) {
+    return context != nullptr ? static_cast<ParseState*>(context->_private) : nullptr;
+}
 
 // libxml2 reports a namespace name that is not a valid URI as an error, yet
 // the text is well-formed and the DOM takes any string there.
@@ -57,24 +65,114 @@ std::string Describe(const xmlError& error) {
     return text;
 }
 
-// libxml2 calls this with the parser context's userData, which is the
-// context itself; entity content is parsed by a child context that shares
-// our _private.
+// libxml2 calls the handlers with the parser context's userData, which is
+// the context itself (a child context's own, for entity content).
 void OnParseError(void* userData, detail::XmlErrorArg error) {
-    auto* context = static_cast<xmlParserCtxtPtr>(userData);
-    if (context == nullptr || error == nullptr || error->level < XML_ERR_ERROR || Tolerated(*error))
+    if (error == nullptr || error->level < XML_ERR_ERROR || Tolerated(*error))
         return;
-    auto* errors = static_cast<ParseErrors*>(context->_private);
-    if (errors == nullptr)
+    ParseState* state = StateOf(static_cast<xmlParserCtxtPtr>(userData));
+    if (state == nullptr)
         return;
     if (error->domain == XML_FROM_NAMESPACE)
-        errors->namespaceError = true;
-    if (!errors->first.empty())
+        state->namespaceError = true;
+    if (!state->firstError.empty())
         return;
     try {
-        errors->first = Describe(*error);
+        state->firstError = Describe(*error);
     } catch (...) {
         // A lost message leaves the generic reason; the parse fails anyway.
+    }
+}
+
+// Calls `visit(declaration)` for each item a start tag wrote after the
+// element's name, in order: true for a namespace declaration, false for an
+// attribute. `tag` runs from the '<' to the end of the last attribute, and
+// the parser has accepted it, so each item is a name, '=' and a quoted value.
+// "xmlns:xml" declares nothing the tree keeps.
+template <typename Visit> void ForEachWrittenAttribute(std::string_view tag, Visit&& visit) {
+    const char* at = tag.data();
+    const char* const end = at + tag.size();
+    auto isSpace = [](char c) { return IsXmlSpace(static_cast<unsigned char>(c)); };
+    while (at < end && !isSpace(*at))
+        ++at;
+    for (;;) {
+        while (at < end && isSpace(*at))
+            ++at;
+        const char* name = at;
+        while (at < end && *at != '=' && !isSpace(*at))
+            ++at;
+        std::string_view written(name, static_cast<std::size_t>(at - name));
+        while (at < end && *at != '"' && *at != '\'')
+            ++at;
+        if (at == end)
+            return;
+        const void* close = std::memchr(at + 1, *at, static_cast<std::size_t>(end - at - 1));
+        if (close == nullptr)
+            return;
+        if (written != "xmlns:xml")
+            visit(written == "xmlns" || written.starts_with("xmlns:"));
+        at = static_cast<const char*>(close) + 1;
+    }
+}
+
+// Records the order of `element`'s declarations and attributes when its start
+// tag interleaved them. The parser stands at the end of the tag ('>' or
+// "/>"), which began at the last '<' before it: no '<' can stand inside a
+// start tag, and the parser keeps the tag in its buffer until its element has
+// started. Should the tag not be there whole, or not read as the parser read
+// it, nothing is recorded and the declarations are written first.
+void RecordAttributeOrder(xmlParserCtxt& context, xmlNode* element, int declarations,
+                          int attributes, ParseState& state) {
+    const auto* end = reinterpret_cast<const char*>(context.input->cur);
+    const auto* base = reinterpret_cast<const char*>(context.input->base);
+    const auto* start =
+        static_cast<const char*>(memrchr(base, '<', static_cast<std::size_t>(end - base)));
+    if (start == nullptr)
+        return;
+    std::string_view tag(start, static_cast<std::size_t>(end - start));
+    int declarationsSeen = 0;
+    int attributesSeen = 0;
+    bool interleaved = false;
+    ForEachWrittenAttribute(tag, [&](bool declaration) {
+        interleaved = interleaved || (declaration && attributesSeen > 0);
+        ++(declaration ? declarationsSeen : attributesSeen);
+    });
+    // Declarations defaulted from the document type follow the written ones.
+    if (!interleaved || declarationsSeen > declarations || attributesSeen != attributes)
+        return;
+    AttributeOrder order;
+    order.reserve(static_cast<std::size_t>(declarationsSeen + attributesSeen));
+    ForEachWrittenAttribute(tag, [&](bool declaration) { order.push_back(declaration); });
+    state.attributeOrders.insert_or_assign(element, std::move(order));
+    MarkTagForm(element, TagForm::InterleavedAttributes);
+}
+
+// Builds the element as libxml2 does, then records what the serialiser needs
+// of its start tag and that only the parse sees: whether the tag closed
+// itself, and where it wrote its declarations among its attributes.
+void OnStartElement(void* userData, const xmlChar* localName, const xmlChar* prefix,
+                    const xmlChar* uri, int declarationCount, const xmlChar** declarations,
+                    int attributeCount, int defaultedCount, const xmlChar** attributes) {
+    auto* context = static_cast<xmlParserCtxtPtr>(userData);
+    xmlNode* parent = context->node;
+    xmlSAX2StartElementNs(userData, localName, prefix, uri, declarationCount, declarations,
+                          attributeCount, defaultedCount, attributes);
+    xmlNode* element = context->node;
+    if (element == nullptr || element == parent)
+        return; // not built (out of memory): nothing to record
+    // The parser stands at the tag's end: "/>" when it closed itself.
+    const xmlChar* tagEnd = context->input->cur;
+    if (tagEnd[0] != '/' || tagEnd[1] != '>')
+        MarkTagForm(element, TagForm::EndTag);
+    // Defaulted attributes are not kept (no XML_PARSE_DTDATTR).
+    int written = attributeCount - defaultedCount;
+    ParseState* state = declarationCount > 0 && written > 0 ? StateOf(context) : nullptr;
+    if (state == nullptr)
+        return;
+    try {
+        RecordAttributeOrder(*context, element, declarationCount, written, *state);
+    } catch (...) {
+        // Out of memory: the declarations are written first.
     }
 }
 
@@ -96,6 +194,7 @@ void PinSettings(xmlParserCtxt& context) {
     context.recovery = 0;
     context.keepBlanks = 1;
     context.linenumbers = 1;
+    context.sax->startElementNs = OnStartElement;
     context.sax->ignorableWhitespace = xmlSAX2Characters;
     context.sax->characters = xmlSAX2Characters;
     context.sax->serror = OnParseError;
@@ -161,8 +260,8 @@ ParseResult ParseDocument(std::string_view utf8) {
     ParserContextPtr context(xmlCreateMemoryParserCtxt(utf8.data(), static_cast<int>(utf8.size())));
     if (!context)
         throw std::bad_alloc();
-    ParseErrors errors;
-    context->_private = &errors;
+    ParseState state;
+    context->_private = &state;
     xmlCtxtUseOptions(context.get(), kParseOptions);
     PinSettings(*context);
 
@@ -170,23 +269,24 @@ ParseResult ParseDocument(std::string_view utf8) {
     DocPtr doc(std::exchange(context->myDoc, nullptr));
     // A namespace error (an undeclared prefix, say) leaves wellFormed set;
     // the DOM rejects such text all the same.
-    bool parsed = doc && context->wellFormed && !errors.namespaceError;
+    bool parsed = doc && context->wellFormed && !state.namespaceError;
     if (!parsed) {
-        if (errors.first.empty())
-            errors.first = "the text is not well-formed";
-        return Failure(std::move(errors.first));
+        if (state.firstError.empty())
+            state.firstError = "the text is not well-formed";
+        return Failure(std::move(state.firstError));
     }
     context.reset();
+    auto tree = std::make_shared<DocTree>(doc.get());
+    doc.release();
+    tree->attributeOrders = std::move(state.attributeOrders);
 
     std::size_t budget = std::max(kExpansionFloor, kExpansionFactor * utf8.size());
     std::string error;
-    if (!ExpandEntityReferences(doc.get(), budget, error))
+    if (!ExpandEntityReferences(*tree, budget, error))
         return Failure(std::move(error));
-    if (ElementDepth(doc.get()) > kMaxElementDepth)
+    if (ElementDepth(tree->doc) > kMaxElementDepth)
         return Failure("Excessive depth in document: " + std::to_string(kMaxElementDepth) +
                        " levels, reached through entity expansion");
-    auto tree = std::make_shared<DocTree>(doc.get());
-    doc.release();
     NormaliseWhiteSpace(*tree);
     return ParseResult{std::move(tree), {}};
 }

@@ -19,7 +19,7 @@ void TrimTrailingSpace(std::string& text) {
 }
 
 // Text that xml:space="preserve" does not cover is trimmed at the ends of an
-// element's text; CDATA never is.
+// element's text; CDATA never is, and an empty CDATA section stops the trim.
 bool Trimmable(const xmlNode* piece) {
     return piece->type == XML_TEXT_NODE && !InPreservedScope(piece);
 }
@@ -47,10 +47,12 @@ std::string JoinedText(const DocTree& tree, const xmlNode* root) {
         if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
             std::string_view content = View(node->content);
             if (!content.empty()) {
-                if (gapPending && firstPiece != nullptr)
+                if (gapPending && !out.empty())
                     out += ' ';
                 gapPending = false;
                 out += content;
+            }
+            if (!content.empty() || node->type == XML_CDATA_SECTION_NODE) {
                 if (firstPiece == nullptr)
                     firstPiece = node;
                 lastPiece = node;
@@ -76,8 +78,33 @@ std::string JoinedText(const DocTree& tree, const xmlNode* root) {
     return Trimmed(std::move(out), firstPiece, lastPiece);
 }
 
-void AppendEscaped(std::string& out, std::string_view text, bool attribute) {
-    for (char c : text) {
+// Character data as mark-up: every line end (CR LF, a lone CR or a lone LF)
+// written CR LF, as the platform's DOM writes them, and in text `&`, `<` and
+// `>` escaped. Comments, CDATA sections and PIs are otherwise as they stand.
+void AppendCharacterData(std::string& out, std::string_view data, bool escapeMarkup) {
+    for (std::size_t at = 0; at < data.size(); ++at) {
+        char c = data[at];
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && at + 1 < data.size() && data[at + 1] == '\n')
+                ++at;
+            out += "\r\n";
+        } else if (escapeMarkup && c == '&') {
+            out += "&amp;";
+        } else if (escapeMarkup && c == '<') {
+            out += "&lt;";
+        } else if (escapeMarkup && c == '>') {
+            out += "&gt;";
+        } else {
+            out += c;
+        }
+    }
+}
+
+// An attribute value, escaped for double quotes. White space other than the space is
+// kept as references, so that reading the mark-up again gives it back instead
+// of normalising it away.
+void AppendAttributeValue(std::string& out, std::string_view value) {
+    for (char c : value) {
         switch (c) {
         case '&':
             out += "&amp;";
@@ -86,21 +113,19 @@ void AppendEscaped(std::string& out, std::string_view text, bool attribute) {
             out += "&lt;";
             break;
         case '>':
-            attribute ? out += '>' : out += "&gt;";
+            out += "&gt;";
             break;
         case '"':
-            attribute ? out += "&quot;" : out += '"';
+            out += "&quot;";
             break;
-        // Kept as references so that reading the mark-up again gives them
-        // back instead of normalising them away.
         case '\r':
             out += "&#13;";
             break;
         case '\n':
-            attribute ? out += "&#10;" : out += '\n';
+            out += "&#10;";
             break;
         case '\t':
-            attribute ? out += "&#9;" : out += '\t';
+            out += "&#9;";
             break;
         default:
             out += c;
@@ -112,7 +137,7 @@ void AppendEscaped(std::string& out, std::string_view text, bool attribute) {
 void AppendAttribute(std::string& out, std::string_view name, std::string_view value) {
     out += name;
     out += "=\"";
-    AppendEscaped(out, value, true);
+    AppendAttributeValue(out, value);
     out += '"';
 }
 
@@ -125,6 +150,37 @@ void AppendNamespaceDeclaration(std::string& out, const xmlNs* ns) {
     AppendAttribute(out, name, View(ns->href));
 }
 
+// An element's namespace declarations and attributes, each after a space, in
+// the order its start tag wrote them. libxml2 keeps the two in lists of their
+// own, each in source order; what the parse recorded interleaves them.
+void AppendAttributes(std::string& out, const DocTree& tree, const xmlNode* element) {
+    const xmlNs* ns = element->nsDef;
+    const xmlAttr* attribute = element->properties;
+    auto appendDeclaration = [&] {
+        out += ' ';
+        AppendNamespaceDeclaration(out, ns);
+        ns = ns->next;
+    };
+    auto appendAttribute = [&] {
+        out += ' ';
+        AppendAttribute(out, QualifiedName(reinterpret_cast<const xmlNode*>(attribute)),
+                        AttributeValue(attribute));
+        attribute = attribute->next;
+    };
+    if (const AttributeOrder* order = tree.AttributeOrderOf(element)) {
+        for (bool declaration : *order) {
+            if (declaration && ns != nullptr)
+                appendDeclaration();
+            else if (!declaration && attribute != nullptr)
+                appendAttribute();
+        }
+    }
+    while (ns != nullptr)
+        appendDeclaration();
+    while (attribute != nullptr)
+        appendAttribute();
+}
+
 void AppendQuoted(std::string& out, std::string_view text) {
     char quote = text.find('"') == std::string_view::npos ? '"' : '\'';
     out += ' ';
@@ -134,75 +190,89 @@ void AppendQuoted(std::string& out, std::string_view text) {
 }
 
 // The declaration itself; the internal subset's declarations as libxml2
-// writes them (each on its own line).
+// writes them, each on its own line, the line ends CR LF as everywhere.
 void AppendDocumentType(std::string& out, const xmlDtd* dtd) {
-    out += "<!DOCTYPE ";
-    out += View(dtd->name);
+    std::string declaration = "<!DOCTYPE ";
+    declaration += View(dtd->name);
     if (dtd->ExternalID != nullptr) {
-        out += " PUBLIC";
-        AppendQuoted(out, View(dtd->ExternalID));
+        declaration += " PUBLIC";
+        AppendQuoted(declaration, View(dtd->ExternalID));
         if (dtd->SystemID != nullptr)
-            AppendQuoted(out, View(dtd->SystemID));
+            AppendQuoted(declaration, View(dtd->SystemID));
     } else if (dtd->SystemID != nullptr) {
-        out += " SYSTEM";
-        AppendQuoted(out, View(dtd->SystemID));
+        declaration += " SYSTEM";
+        AppendQuoted(declaration, View(dtd->SystemID));
     }
     if (dtd->children != nullptr) {
-        out += " [\n";
+        declaration += " [\n";
         std::unique_ptr<xmlBuffer, decltype(&xmlBufferFree)> buffer(xmlBufferCreate(),
                                                                     xmlBufferFree);
         if (!buffer)
             throw std::bad_alloc();
-        for (xmlNode* declaration = dtd->children; declaration != nullptr;
-             declaration = declaration->next) {
-            if (xmlNodeDump(buffer.get(), dtd->doc, declaration, 0, 0) < 0)
+        for (xmlNode* child = dtd->children; child != nullptr; child = child->next) {
+            if (xmlNodeDump(buffer.get(), dtd->doc, child, 0, 0) < 0)
                 throw std::bad_alloc();
-            out += View(xmlBufferContent(buffer.get()));
+            declaration += View(xmlBufferContent(buffer.get()));
             xmlBufferEmpty(buffer.get());
         }
-        out += ']';
+        declaration += ']';
     }
+    declaration += '>';
+    AppendCharacterData(out, declaration, false);
+}
+
+// Where white space was dropped at load: a line end, then one tab for each of
+// the `level` elements around what follows, counted from the node written.
+void AppendLineBreak(std::string& out, int level) {
+    out += "\r\n";
+    out.append(static_cast<std::size_t>(level), '\t');
+}
+
+// An element's end tag, after the white space dropped before it; `level` is
+// the element's own.
+void AppendEndTag(std::string& out, const DocTree& tree, const xmlNode* element, int level) {
+    if (tree.HasGap(element, DocTree::GapAtEnd))
+        AppendLineBreak(out, level);
+    out += "</";
+    out += QualifiedName(element);
     out += '>';
 }
 
-// Writes a node's start (or all of it, when it has no children to follow);
-// true when its children come next.
-bool AppendOpening(std::string& out, const xmlNode* node) {
+// Writes a node's start (or all of it, when it has no children to follow) at
+// nesting `level`; true when its children come next. An element without
+// children keeps the form it was written in.
+bool AppendOpening(std::string& out, const DocTree& tree, const xmlNode* node, int level) {
     switch (node->type) {
     case XML_ELEMENT_NODE:
         out += '<';
         out += QualifiedName(node);
-        for (const xmlNs* ns = node->nsDef; ns != nullptr; ns = ns->next) {
-            out += ' ';
-            AppendNamespaceDeclaration(out, ns);
+        AppendAttributes(out, tree, node);
+        if (node->children != nullptr) {
+            out += '>';
+            return true;
         }
-        for (const xmlAttr* attribute = node->properties; attribute != nullptr;
-             attribute = attribute->next) {
-            out += ' ';
-            AppendAttribute(out, QualifiedName(reinterpret_cast<const xmlNode*>(attribute)),
-                            AttributeValue(attribute));
-        }
-        if (node->children == nullptr) {
+        if (!HasTagForm(node, TagForm::EndTag)) {
             out += "/>";
             return false;
         }
         out += '>';
-        return true;
+        AppendEndTag(out, tree, node, level);
+        return false;
     case XML_ATTRIBUTE_NODE:
         AppendAttribute(out, QualifiedName(node),
                         AttributeValue(reinterpret_cast<const xmlAttr*>(node)));
         return false;
     case XML_TEXT_NODE:
-        AppendEscaped(out, View(node->content), false);
+        AppendCharacterData(out, View(node->content), true);
         return false;
     case XML_CDATA_SECTION_NODE:
         out += "<![CDATA[";
-        out += View(node->content);
+        AppendCharacterData(out, View(node->content), false);
         out += "]]>";
         return false;
     case XML_COMMENT_NODE:
         out += "<!--";
-        out += View(node->content);
+        AppendCharacterData(out, View(node->content), false);
         out += "-->";
         return false;
     case XML_PI_NODE:
@@ -210,7 +280,7 @@ bool AppendOpening(std::string& out, const xmlNode* node) {
         out += View(node->name);
         if (!View(node->content).empty()) {
             out += ' ';
-            out += View(node->content);
+            AppendCharacterData(out, View(node->content), false);
         }
         out += "?>";
         return false;
@@ -224,19 +294,18 @@ bool AppendOpening(std::string& out, const xmlNode* node) {
     }
 }
 
-void AppendClosing(std::string& out, const xmlNode* node) {
-    if (node->type != XML_ELEMENT_NODE)
-        return;
-    out += "</";
-    out += QualifiedName(node);
-    out += '>';
-}
-
-std::string Markup(const xmlNode* root) {
+// The node and its descendants, without recursion. `open` counts the
+// elements started and not yet ended: the nesting level of what comes next.
+std::string Markup(const DocTree& tree, const xmlNode* root) {
     std::string out;
+    int open = 0;
     const xmlNode* node = root;
     for (;;) {
-        if (AppendOpening(out, node)) {
+        if (node != root && tree.HasGap(node, DocTree::GapBefore))
+            AppendLineBreak(out, open);
+        if (AppendOpening(out, tree, node, open)) {
+            if (node->type == XML_ELEMENT_NODE)
+                ++open;
             node = node->children;
             continue;
         }
@@ -248,7 +317,8 @@ std::string Markup(const xmlNode* root) {
                 break;
             }
             node = node->parent;
-            AppendClosing(out, node);
+            if (node->type == XML_ELEMENT_NODE)
+                AppendEndTag(out, tree, node, --open);
         }
     }
 }
@@ -295,13 +365,13 @@ std::string NodeText(const DocTree& tree, NodeRef ref) {
     }
 }
 
-std::string NodeMarkup(NodeRef ref) {
+std::string NodeMarkup(const DocTree& tree, NodeRef ref) {
     if (ref.namespaceDecl) {
         std::string out;
         AppendNamespaceDeclaration(out, static_cast<const xmlNs*>(ref.ptr));
         return out;
     }
-    return Markup(static_cast<const xmlNode*>(ref.ptr));
+    return Markup(tree, static_cast<const xmlNode*>(ref.ptr));
 }
 
 } // namespace xmldom::detail

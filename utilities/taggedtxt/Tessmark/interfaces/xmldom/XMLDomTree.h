@@ -16,16 +16,48 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace xmldom {
+
+/// Where a start tag wrote its namespace declarations among its attributes:
+/// for each, in source order, true for a declaration and false for an
+/// attribute.
+using AttributeOrder = std::vector<bool>;
+
+/// The attribute orders of the elements whose start tags did not write all
+/// their declarations first. An entry counts only while its element carries
+/// TagForm::InterleavedAttributes, so that one left by a node libxml2 freed
+/// during the parse never applies to a later node at the same address.
+using AttributeOrders = std::unordered_map<const xmlNode*, AttributeOrder>;
+
+/// How the parse saw an element's start tag, kept as flags in the element's
+/// `extra` field (libxml2's own reader keeps its flags of the same kind
+/// there), so that a mark lives and dies with its node.
+enum class TagForm : unsigned short {
+    /// Closed by an end tag (`<a></a>`) rather than written as `<a/>`.
+    EndTag = 1,
+    /// Declarations and attributes interleaved; the order is in the tree's
+    /// attributeOrders.
+    InterleavedAttributes = 2,
+};
+
+inline bool HasTagForm(const xmlNode* element, TagForm form) noexcept {
+    return (element->extra & static_cast<unsigned short>(form)) != 0;
+}
+
+inline void MarkTagForm(xmlNode* element, TagForm form) noexcept {
+    element->extra =
+        static_cast<unsigned short>(element->extra | static_cast<unsigned short>(form));
+}
 
 /// A parsed document and what its load recorded. Every node handed out holds
 /// the tree, so the libxml2 nodes stay valid while anything refers to them.
 struct DocTree {
     /// Where white space-only text was dropped at load: just before a node, or
     /// after the last child of an element. text() joins the pieces on either
-    /// side with one space.
+    /// side with one space; xml() writes a line end and indentation there.
     enum Gap : std::uint8_t { GapBefore = 1, GapAtEnd = 2 };
 
     explicit DocTree(xmlDocPtr document) noexcept : doc(document) {}
@@ -39,8 +71,25 @@ struct DocTree {
         return found != gaps.end() && (found->second & gap) != 0;
     }
 
+    /// The written order of an element's declarations and attributes, or
+    /// null when it wrote its declarations first.
+    const AttributeOrder* AttributeOrderOf(const xmlNode* element) const {
+        if (!HasTagForm(element, TagForm::InterleavedAttributes))
+            return nullptr;
+        auto found = attributeOrders.find(element);
+        return found != attributeOrders.end() ? &found->second : nullptr;
+    }
+
+    /// Gives `copy`, a fresh copy of the element `original`, its tag form.
+    void CopyTagForm(const xmlNode* original, xmlNode* copy) {
+        copy->extra = original->extra;
+        if (const AttributeOrder* order = AttributeOrderOf(original))
+            attributeOrders.insert_or_assign(copy, *order);
+    }
+
     xmlDocPtr doc;
     std::unordered_map<const xmlNode*, std::uint8_t> gaps;
+    AttributeOrders attributeOrders;
 };
 
 namespace detail {
@@ -67,15 +116,40 @@ struct ParseResult {
 ParseResult ParseDocument(std::string_view utf8);
 
 /// Expands the entity references left in a fresh parse, so that no
-/// reference node remains; adjacent text is merged afterwards. False, with
-/// `error` set, when the expansion would exceed `budget` (bytes and nodes) or
-/// nest too deep.
-bool ExpandEntityReferences(xmlDocPtr doc, std::size_t budget, std::string& error);
+/// reference node remains; adjacent text is merged afterwards. The copies
+/// keep the tag forms of their originals. False, with `error` set, when the
+/// expansion would exceed `budget` (bytes and nodes) or nest too deep.
+bool ExpandEntityReferences(DocTree& tree, std::size_t budget, std::string& error);
 
-/// Gives the elements of `copy`, a fresh copy of the entity content list
-/// `original` spliced in where its reference stood, the namespaces in scope
-/// there. False when a prefix they were written with is not declared there.
-bool ResolveEntityNamespaces(xmlDocPtr doc, const xmlNode* original, xmlNode* copy);
+/// Gives `copy`, an element of a fresh copy of entity content spliced in
+/// where its reference stood, the namespaces in scope there; `original` is
+/// the element of the entity it copies. False when a prefix it was written
+/// with is not declared there.
+bool ResolveCopiedNamespaces(xmlDocPtr doc, const xmlNode* original, xmlNode* copy);
+
+/// Calls `visit(original, copy)` for each element of the list from `copy`, a
+/// fresh copy (descendants included) of the list from `original`, parents
+/// before their children; stops at the first call that returns false, and
+/// returns whether none did.
+template <typename Visit>
+bool ForEachCopiedElement(const xmlNode* original, xmlNode* copy, Visit&& visit) {
+    std::vector<std::pair<const xmlNode*, xmlNode*>> pending;
+    for (; original != nullptr && copy != nullptr; original = original->next, copy = copy->next)
+        pending.emplace_back(original, copy);
+    while (!pending.empty()) {
+        auto [from, to] = pending.back();
+        pending.pop_back();
+        if (from->type != XML_ELEMENT_NODE || to->type != XML_ELEMENT_NODE)
+            continue;
+        if (!visit(from, to))
+            return false;
+        const xmlNode* fromChild = from->children;
+        for (xmlNode* toChild = to->children; fromChild && toChild;
+             fromChild = fromChild->next, toChild = toChild->next)
+            pending.emplace_back(fromChild, toChild);
+    }
+    return true;
+}
 
 /// Merges adjacent text nodes and drops white space-only text outside
 /// xml:space="preserve", marking the gaps in `tree`.
@@ -95,7 +169,7 @@ std::string AttributeValue(const xmlAttr* attribute);
 std::string NodeText(const DocTree& tree, NodeRef node);
 
 /// The node as mark-up (see XmlNode::xml).
-std::string NodeMarkup(NodeRef node);
+std::string NodeMarkup(const DocTree& tree, NodeRef node);
 
 /// The qualified name of an element or attribute as written.
 std::string QualifiedName(const xmlNode* node);
