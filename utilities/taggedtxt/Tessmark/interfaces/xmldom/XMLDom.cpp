@@ -64,36 +64,36 @@ public:
     static constexpr std::size_t kMaxKept = TESSMARK_KEEP_BLOCKS ? 4096 : 0;
 
     ~BlockCache() {
-        while (Block* block = free_) {
-            free_ = block->next;
+        while (Block* block = freeBlocks) {
+            freeBlocks = block->next;
             ::operator delete(block);
         }
     }
     void* Take() {
-        if (Block* block = free_) {
-            free_ = block->next;
-            --kept_;
+        if (Block* block = freeBlocks) {
+            freeBlocks = block->next;
+            --keptCount;
             return block;
         }
         return ::operator new(kBlockSize);
     }
     void Give(void* memory) noexcept {
-        if (kept_ >= kMaxKept) {
+        if (keptCount >= kMaxKept) {
             ::operator delete(memory);
             return;
         }
         auto* block = static_cast<Block*>(memory);
-        block->next = free_;
-        free_ = block;
-        ++kept_;
+        block->next = freeBlocks;
+        freeBlocks = block;
+        ++keptCount;
     }
 
 private:
     struct Block {
         Block* next;
     };
-    Block* free_ = nullptr;
-    std::size_t kept_ = 0;
+    Block* freeBlocks = nullptr;
+    std::size_t keptCount = 0;
 };
 
 thread_local BlockCache blockCache;
@@ -190,13 +190,13 @@ void SetFaultHookForTesting(FaultHook hook) noexcept {
 // ---- XmlNode ---------------------------------------------------------------
 
 XmlNode::XmlNode(std::shared_ptr<DocTree> tree, NodeRef node) noexcept
-    : tree_(std::move(tree)), node_(node) {}
+    : sharedTree(std::move(tree)), nodeRef(node) {}
 
 XmlNode::~XmlNode() = default;
 
 std::int32_t XmlNode::nodeType() {
     return Raising("nodeType", [&]() -> std::int32_t {
-        switch (TypeOf(node_)) {
+        switch (TypeOf(nodeRef)) {
         case XML_ELEMENT_NODE:
             return NODE_ELEMENT;
         case XML_ATTRIBUTE_NODE:
@@ -222,8 +222,8 @@ std::int32_t XmlNode::nodeType() {
 
 std::u16string XmlNode::nodeName() {
     return Raising("nodeName", [&] {
-        if (node_.namespaceDecl) {
-            const auto* ns = static_cast<const xmlNs*>(node_.ptr);
+        if (nodeRef.namespaceDecl) {
+            const auto* ns = static_cast<const xmlNs*>(nodeRef.ptr);
             std::string name = "xmlns";
             if (ns->prefix != nullptr) {
                 name += ':';
@@ -231,7 +231,7 @@ std::u16string XmlNode::nodeName() {
             }
             return ToUtf16(name);
         }
-        const xmlNode* node = AsNode(node_);
+        const xmlNode* node = AsNode(nodeRef);
         switch (node->type) {
         case XML_ELEMENT_NODE:
         case XML_ATTRIBUTE_NODE:
@@ -253,10 +253,10 @@ std::u16string XmlNode::nodeName() {
 ComPtr<XmlNode> XmlNode::firstChild() {
     return Raising("firstChild", [&] {
         ComPtr<XmlNode> child;
-        xmlElementType type = TypeOf(node_);
+        xmlElementType type = TypeOf(nodeRef);
         if (type == XML_ELEMENT_NODE || type == XML_DOCUMENT_NODE || type == XML_ATTRIBUTE_NODE) {
-            if (xmlNode* first = AsNode(node_)->children)
-                child = MakeCounted<XmlNode>(tree_, NodeRef{first, false});
+            if (xmlNode* first = AsNode(nodeRef)->children)
+                child = MakeCounted<XmlNode>(sharedTree, NodeRef{first, false});
         }
         return child;
     });
@@ -265,10 +265,10 @@ ComPtr<XmlNode> XmlNode::firstChild() {
 ComPtr<XmlNode> XmlNode::nextSibling() {
     return Raising("nextSibling", [&] {
         ComPtr<XmlNode> sibling;
-        xmlElementType type = TypeOf(node_);
+        xmlElementType type = TypeOf(nodeRef);
         if (type != XML_ATTRIBUTE_NODE && type != XML_NAMESPACE_DECL && type != XML_DOCUMENT_NODE) {
-            if (xmlNode* next = AsNode(node_)->next)
-                sibling = MakeCounted<XmlNode>(tree_, NodeRef{next, false});
+            if (xmlNode* next = AsNode(nodeRef)->next)
+                sibling = MakeCounted<XmlNode>(sharedTree, NodeRef{next, false});
         }
         return sibling;
     });
@@ -277,30 +277,30 @@ ComPtr<XmlNode> XmlNode::nextSibling() {
 ComPtr<XmlNamedNodeMap> XmlNode::attributes() {
     return Raising("attributes", [&] {
         ComPtr<XmlNamedNodeMap> map;
-        if (TypeOf(node_) == XML_ELEMENT_NODE)
-            map = MakeCounted<XmlNamedNodeMap>(tree_, node_.ptr);
+        if (TypeOf(nodeRef) == XML_ELEMENT_NODE)
+            map = MakeCounted<XmlNamedNodeMap>(sharedTree, nodeRef.ptr);
         return map;
     });
 }
 
 std::u16string XmlNode::text() {
-    return Raising("text", [&] { return ToUtf16(detail::NodeText(*tree_, node_)); });
+    return Raising("text", [&] { return ToUtf16(detail::NodeText(*sharedTree, nodeRef)); });
 }
 
 HRESULT XmlNode::getText(std::u16string& out) noexcept {
     return Returning("text", [&] {
-        out = ToUtf16(detail::NodeText(*tree_, node_));
+        out = ToUtf16(detail::NodeText(*sharedTree, nodeRef));
         return S_OK;
     });
 }
 
 std::u16string XmlNode::xml() {
-    return Raising("xml", [&] { return ToUtf16(detail::NodeMarkup(*tree_, node_)); });
+    return Raising("xml", [&] { return ToUtf16(detail::NodeMarkup(*sharedTree, nodeRef)); });
 }
 
 HRESULT XmlNode::getXml(std::u16string& out) noexcept {
     return Returning("xml", [&] {
-        out = ToUtf16(detail::NodeMarkup(*tree_, node_));
+        out = ToUtf16(detail::NodeMarkup(*sharedTree, nodeRef));
         return S_OK;
     });
 }
@@ -308,15 +308,15 @@ HRESULT XmlNode::getXml(std::u16string& out) noexcept {
 ComPtr<XmlNodeList> XmlNode::selectNodes(std::u16string_view expression) {
     return Raising("selectNodes", [&] {
         std::vector<NodeRef> nodes =
-            detail::SelectNodes(*tree_, node_, tessmark::ToUtf8(expression));
-        return MakeCounted<XmlNodeList>(tree_, std::move(nodes));
+            detail::SelectNodes(*sharedTree, nodeRef, tessmark::ToUtf8(expression));
+        return MakeCounted<XmlNodeList>(sharedTree, std::move(nodes));
     });
 }
 
 // ---- XmlDocument -----------------------------------------------------------
 
 XmlDocument::XmlDocument() : XmlNode(detail::NewEmptyTree(), NodeRef{}) {
-    node_ = NodeRef{tree_->doc, false};
+    nodeRef = NodeRef{sharedTree->doc, false};
 }
 
 XmlDocument::~XmlDocument() = default;
@@ -340,17 +340,17 @@ bool XmlDocument::Load(std::string_view utf8) {
     detail::ParseResult result = detail::ParseDocument(utf8);
     bool parsed = result.tree != nullptr;
     std::shared_ptr<DocTree> tree = parsed ? std::move(result.tree) : detail::NewEmptyTree();
-    tree_ = std::move(tree);
-    node_ = NodeRef{tree_->doc, false};
-    parseError_ = std::move(result.error);
+    sharedTree = std::move(tree);
+    nodeRef = NodeRef{sharedTree->doc, false};
+    parseError = std::move(result.error);
     return parsed;
 }
 
 ComPtr<XmlNode> XmlDocument::documentElement() {
     return Raising("documentElement", [&] {
         ComPtr<XmlNode> root;
-        if (xmlNode* element = xmlDocGetRootElement(tree_->doc))
-            root = MakeCounted<XmlNode>(tree_, NodeRef{element, false});
+        if (xmlNode* element = xmlDocGetRootElement(sharedTree->doc))
+            root = MakeCounted<XmlNode>(sharedTree, NodeRef{element, false});
         return root;
     });
 }
@@ -359,7 +359,7 @@ void XmlDocument::setProperty(std::u16string_view name, std::u16string_view valu
     Raising("setProperty", [&] {
         if (name != u"SelectionLanguage" || (value != u"XPath" && value != u"XSLPattern"))
             throw ComError(E_FAIL, "unsupported property or value");
-        selectionLanguage_ = value;
+        selectionName = value;
     });
 }
 
@@ -378,7 +378,7 @@ HRESULT CreateXmlDocument(ComPtr<XmlDocument>& out) noexcept {
 // ---- XmlNamedNodeMap -------------------------------------------------------
 
 XmlNamedNodeMap::XmlNamedNodeMap(std::shared_ptr<DocTree> tree, void* element) noexcept
-    : tree_(std::move(tree)), element_(element) {}
+    : sharedTree(std::move(tree)), ownerElement(element) {}
 
 XmlNamedNodeMap::~XmlNamedNodeMap() = default;
 
@@ -386,19 +386,19 @@ ComPtr<XmlNode> XmlNamedNodeMap::getNamedItem(std::u16string_view name) {
     return Raising("getNamedItem", [&] {
         ComPtr<XmlNode> item;
         std::string wanted = tessmark::ToUtf8(name);
-        auto* element = static_cast<xmlNode*>(element_);
+        auto* element = static_cast<xmlNode*>(ownerElement);
         if (auto declaration = DeclaredPrefix(wanted)) {
             for (xmlNs* ns = element->nsDef; ns != nullptr; ns = ns->next) {
                 if (ns->prefix == nullptr ? declaration->empty()
                                           : detail::View(ns->prefix) == *declaration)
-                    return MakeCounted<XmlNode>(tree_, NodeRef{ns, true});
+                    return MakeCounted<XmlNode>(sharedTree, NodeRef{ns, true});
             }
         }
         for (xmlAttr* attribute = element->properties; attribute != nullptr;
              attribute = attribute->next) {
             auto* node = reinterpret_cast<xmlNode*>(attribute);
             if (detail::QualifiedName(node) == wanted)
-                return MakeCounted<XmlNode>(tree_, NodeRef{node, false});
+                return MakeCounted<XmlNode>(sharedTree, NodeRef{node, false});
         }
         return item;
     });
@@ -407,7 +407,7 @@ ComPtr<XmlNode> XmlNamedNodeMap::getNamedItem(std::u16string_view name) {
 // ---- XmlNodeList -----------------------------------------------------------
 
 XmlNodeList::XmlNodeList(std::shared_ptr<DocTree> tree, std::vector<NodeRef> nodes) noexcept
-    : tree_(std::move(tree)), nodes_(std::move(nodes)) {}
+    : sharedTree(std::move(tree)), selected(std::move(nodes)) {}
 
 XmlNodeList::~XmlNodeList() = default;
 
@@ -415,7 +415,7 @@ HRESULT XmlNodeList::length(std::int32_t* out) noexcept {
     return Returning("length", [&] {
         if (out == nullptr)
             return E_POINTER;
-        *out = static_cast<std::int32_t>(nodes_.size());
+        *out = static_cast<std::int32_t>(selected.size());
         return S_OK;
     });
 }
@@ -423,9 +423,9 @@ HRESULT XmlNodeList::length(std::int32_t* out) noexcept {
 HRESULT XmlNodeList::item(std::int32_t index, ComPtr<XmlNode>& out) noexcept {
     out = nullptr;
     return Returning("item", [&] {
-        if (index < 0 || static_cast<std::size_t>(index) >= nodes_.size())
+        if (index < 0 || static_cast<std::size_t>(index) >= selected.size())
             return S_FALSE;
-        out = MakeCounted<XmlNode>(tree_, nodes_[static_cast<std::size_t>(index)]);
+        out = MakeCounted<XmlNode>(sharedTree, selected[static_cast<std::size_t>(index)]);
         return S_OK;
     });
 }

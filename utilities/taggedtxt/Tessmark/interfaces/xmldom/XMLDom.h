@@ -57,9 +57,9 @@ public:
     RefCounted() = default;
     RefCounted(const RefCounted&) = delete;
     RefCounted& operator=(const RefCounted&) = delete;
-    std::uint32_t AddRef() noexcept { return ++refs_; }
+    std::uint32_t AddRef() noexcept { return ++references; }
     std::uint32_t Release() noexcept {
-        std::uint32_t left = --refs_;
+        std::uint32_t left = --references;
         if (left == 0)
             delete this;
         return left;
@@ -69,7 +69,7 @@ protected:
     virtual ~RefCounted() = default;
 
 private:
-    std::atomic<std::uint32_t> refs_{1};
+    std::atomic<std::uint32_t> references{1};
 };
 
 /// A node of a document: element, attribute (namespace declarations included),
@@ -110,8 +110,8 @@ public:
 protected:
     ~XmlNode() override;
 
-    std::shared_ptr<DocTree> tree_;
-    NodeRef node_;
+    std::shared_ptr<DocTree> sharedTree;
+    NodeRef nodeRef;
 };
 
 /// A document: parses UTF-16 XML text, replacing what it held.
@@ -132,9 +132,9 @@ public:
     /// else raises E_FAIL.
     void setProperty(std::u16string_view name, std::u16string_view value);
     /// The selection language last set; "XSLPattern" until one is.
-    const std::u16string& selectionLanguage() const noexcept { return selectionLanguage_; }
+    const std::u16string& selectionLanguage() const noexcept { return selectionName; }
     /// The reason of the last parse failure, empty after a successful load.
-    const std::string& parseErrorReason() const noexcept { return parseError_; }
+    const std::string& parseErrorReason() const noexcept { return parseError; }
 
     /// An empty document. Raises std::bad_alloc; use CreateXmlDocument.
     XmlDocument();
@@ -144,8 +144,8 @@ private:
     bool Load(std::string_view utf8);
     ~XmlDocument() override;
 
-    std::string parseError_;
-    std::u16string selectionLanguage_ = u"XSLPattern";
+    std::string parseError;
+    std::u16string selectionName = u"XSLPattern";
 };
 
 /// The attributes of an element.
@@ -160,8 +160,8 @@ public:
 private:
     ~XmlNamedNodeMap() override;
 
-    std::shared_ptr<DocTree> tree_;
-    void* element_; // xmlNode, owned by tree_
+    std::shared_ptr<DocTree> sharedTree;
+    void* ownerElement; // xmlNode, owned by sharedTree
 };
 
 /// The result of selectNodes, in document order.
@@ -179,8 +179,8 @@ public:
 private:
     ~XmlNodeList() override;
 
-    std::shared_ptr<DocTree> tree_;
-    std::vector<NodeRef> nodes_;
+    std::shared_ptr<DocTree> sharedTree;
+    std::vector<NodeRef> selected;
 };
 
 /// Creates a new, empty document. Never raises: E_OUTOFMEMORY when it cannot.

@@ -60,7 +60,7 @@ std::size_t ListCost(xmlNode* first) {
 class EntityExpander {
 public:
     EntityExpander(DocTree& tree, std::size_t budget)
-        : tree_(tree), doc_(tree.doc), remaining_(budget) {}
+        : tree(tree), doc(tree.doc), remaining(budget) {}
 
     // Expands every reference below `root` (an element or the document).
     bool ExpandBelow(xmlNode* root, int depth) {
@@ -86,22 +86,22 @@ public:
         return true;
     }
 
-    std::string TakeError() { return std::move(error_); }
+    std::string TakeError() { return std::move(error); }
 
 private:
     const xmlEntity* EntityOf(const xmlNode* reference) const {
-        return xmlGetDocEntity(doc_, reference->name);
+        return xmlGetDocEntity(doc, reference->name);
     }
 
     bool Fail(const char* reason) {
-        error_ = reason;
+        error = reason;
         return false;
     }
 
     bool Charge(std::size_t cost) {
-        if (cost > remaining_)
+        if (cost > remaining)
             return Fail("Entity expansion exceeds the document's limit");
-        remaining_ -= cost;
+        remaining -= cost;
         return true;
     }
 
@@ -111,9 +111,9 @@ private:
             return nullptr;
         xmlNode* copy = nullptr;
         if (entity->children != nullptr) {
-            copy = xmlDocCopyNodeList(doc_, entity->children);
+            copy = xmlDocCopyNodeList(doc, entity->children);
         } else if (!View(entity->content).empty()) {
-            copy = xmlNewDocText(doc_, entity->content);
+            copy = xmlNewDocText(doc, entity->content);
         } else {
             return nullptr;
         }
@@ -160,8 +160,8 @@ private:
     // the elements they copy and the namespaces in scope where they now stand.
     bool FitToPlace(const xmlNode* original, xmlNode* copy) {
         return ForEachCopiedElement(original, copy, [&](const xmlNode* from, xmlNode* to) {
-            tree_.CopyTagForm(from, to);
-            return ResolveCopiedNamespaces(doc_, from, to);
+            tree.CopyTagForm(from, to);
+            return ResolveCopiedNamespaces(doc, from, to);
         });
     }
 
@@ -207,7 +207,7 @@ private:
                 return Fail("Entity expansion exceeds the document's limit");
             xmlNode* text = nullptr;
             if (!value.empty()) {
-                text = xmlNewDocTextLen(doc_, reinterpret_cast<const xmlChar*>(value.data()),
+                text = xmlNewDocTextLen(doc, reinterpret_cast<const xmlChar*>(value.data()),
                                         static_cast<int>(value.size()));
                 if (text == nullptr)
                     throw std::bad_alloc();
@@ -252,7 +252,7 @@ private:
             at = end + 1;
             if (name.empty() || name[0] != '#') {
                 const xmlEntity* entity =
-                    xmlGetDocEntity(doc_, reinterpret_cast<const xmlChar*>(name.c_str()));
+                    xmlGetDocEntity(doc, reinterpret_cast<const xmlChar*>(name.c_str()));
                 if (!AppendAttributeText(entity, depth + 1, out))
                     return false;
                 continue;
@@ -294,10 +294,10 @@ private:
         return true;
     }
 
-    DocTree& tree_;
-    xmlDocPtr doc_;
-    std::size_t remaining_;
-    std::string error_;
+    DocTree& tree;
+    xmlDocPtr doc;
+    std::size_t remaining;
+    std::string error;
 };
 
 } // namespace
