@@ -220,15 +220,18 @@ void GoalReporter::PrintGoals(std::ostream& out) const {
         auto oursRss = Counter(oursName, "rss_bytes"), peerRss = Counter(peerName, "rss_bytes");
         auto oursHeap = Counter(oursName, "heap_bytes"), peerHeap = Counter(peerName, "heap_bytes");
         auto size = Counter(oursName, sizeCounter);
-        if (failed({oursName, peerName}) || !oursRss || !peerRss || !size || !oursHeap || !peerHeap)
+        if (failed({oursName, peerName}) || !oursRss || !peerRss || !size)
             return;
         const double megabytes = *size / kMegabyte;
-        const auto perMegabyte = [megabytes](double rss, double heap) {
-            return Format("%.2f MB", rss / kMegabyte / megabytes) + " (heap " +
-                   Format("%.2f", heap / kMegabyte / megabytes) + ")";
+        // The heap figure only where the build counts allocations.
+        const auto perMegabyte = [megabytes](double rss, std::optional<double> heap) {
+            std::string text = Format("%.2f MB", rss / kMegabyte / megabytes);
+            if (heap)
+                text += Format(" (heap %.2f)", *heap / kMegabyte / megabytes);
+            return text;
         };
-        rows.push_back({label, perMegabyte(*oursRss, *oursHeap),
-                        perMegabyte(*peerRss, *peerHeap) + " libxml2's tree",
+        rows.push_back({label, perMegabyte(*oursRss, oursHeap),
+                        perMegabyte(*peerRss, peerHeap) + " libxml2's tree",
                         Ratio(*oursRss / *peerRss), "≤ 1.5×",
                         Met(*oursRss / *peerRss <= kResidentGoal)});
     };
@@ -237,12 +240,14 @@ void GoalReporter::PrintGoals(std::ostream& out) const {
     resident("Peak resident memory per MB of mark-up (300,000 paragraphs)", kMarkupMemory,
              kMarkupMemoryPeer, "markup_bytes");
 
-    if (auto count = Counter(kSoak, "resolutions"), rss = Counter(kSoak, "rss_growth_bytes"),
-        heap = Counter(kSoak, "heap_growth_bytes");
-        count && rss && heap && !failed({kSoak}))
+    if (auto count = Counter(kSoak, "resolutions"), rss = Counter(kSoak, "rss_growth_bytes");
+        count && rss && !failed({kSoak})) {
+        const std::optional<double> heap = Counter(kSoak, "heap_growth_bytes");
         rows.push_back({"Memory over " + Count(*count) + " warm resolutions (W2)",
-                        "resident " + Bytes(*rss) + ", heap " + Bytes(*heap), "", "", "flat",
-                        Met(*heap <= kFlatHeapBytes && *rss <= kFlatResidentBytes)});
+                        "resident " + Bytes(*rss) + (heap ? ", heap " + Bytes(*heap) : ""), "", "",
+                        "flat",
+                        Met(*rss <= kFlatResidentBytes && (!heap || *heap <= kFlatHeapBytes))});
+    }
 
     const auto threads = [&](const char* label, const char* name) {
         std::string perSecond;

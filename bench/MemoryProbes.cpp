@@ -59,15 +59,18 @@ struct Snapshot {
     std::int64_t resident = StatusBytes("VmRSS");
     std::int64_t heap = LiveHeapBytes();
 
-    /// What was added since: the figures "rss_bytes" and "heap_bytes".
+    /// What was added since: the figures "rss_bytes" and, where
+    /// allocations are counted, "heap_bytes".
     void AddGrowth(Figures& figures) const {
         figures["rss_bytes"] = static_cast<double>(StatusBytes("VmRSS") - resident);
-        figures["heap_bytes"] = static_cast<double>(LiveHeapBytes() - heap);
+        if (AllocationsCounted())
+            figures["heap_bytes"] = static_cast<double>(LiveHeapBytes() - heap);
     }
     /// The highest either reached since ResetPeaks, over this snapshot.
     void AddPeakGrowth(Figures& figures) const {
         figures["rss_bytes"] = static_cast<double>(StatusBytes("VmHWM") - resident);
-        figures["heap_bytes"] = static_cast<double>(PeakHeapBytes() - heap);
+        if (AllocationsCounted())
+            figures["heap_bytes"] = static_cast<double>(PeakHeapBytes() - heap);
     }
 };
 
@@ -179,7 +182,8 @@ std::string SoakTessmark(Figures& figures) {
     before.AddGrowth(growth);
     figures["resolutions"] = static_cast<double>(resolutions);
     figures["rss_growth_bytes"] = growth["rss_bytes"];
-    figures["heap_growth_bytes"] = growth["heap_bytes"];
+    if (AllocationsCounted())
+        figures["heap_growth_bytes"] = growth["heap_bytes"];
     return {};
 }
 
