@@ -69,6 +69,14 @@ std::string Met(bool met) {
     return met ? "yes" : "**no**";
 }
 
+// The benchmarks this table speaks of (the older pairs have a table of their own).
+bool IsWorkload(const std::string& name) {
+    for (const char* prefix : {"W", "threads/", "memory/"})
+        if (name.rfind(prefix, 0) == 0)
+            return true;
+    return false;
+}
+
 struct Row {
     std::string workload, tessmark, peer, ratio, goal, met;
 };
@@ -142,49 +150,33 @@ std::optional<double> GoalReporter::Counter(const std::string& name,
     return found->second.Median();
 }
 
-std::string GoalReporter::Error(const std::string& name) const {
-    for (const auto& [key, result] : results_)
-        if (!result.error.empty() && key.rfind(name, 0) == 0)
-            return key + ": " + result.error;
-    return {};
-}
-
 void GoalReporter::PrintGoals(std::ostream& out) const {
     using namespace names;
     std::vector<Row> rows;
+    // What did not measure goes below the table; a row needs all its figures.
     std::vector<std::string> errors;
-    // A row whose benchmarks ran; else their error, if any, goes below the table.
-    const auto failed = [&](std::initializer_list<const char*> benchmarks) {
-        bool any = false;
-        for (const char* name : benchmarks)
-            if (std::string error = Error(name); !error.empty()) {
-                errors.push_back(std::move(error));
-                any = true;
-            }
-        return any;
-    };
+    for (const auto& [key, result] : results_)
+        if (!result.error.empty() && IsWorkload(key))
+            errors.push_back(key + ": " + result.error);
 
-    if (auto ours = Seconds(kW1), peer = Seconds(kW1Parse);
-        ours && peer && !failed({kW1, kW1Parse}))
+    if (auto ours = Seconds(kW1), peer = Seconds(kW1Parse); ours && peer)
         rows.push_back({"W1 cold resolution of a new ~1 KB mark-up (6 fields, no lookups)",
                         Time(*ours), Time(*peer) + " `xmlReadMemory` + `xmlFreeDoc`",
                         Ratio(*ours / *peer), "≤ 1.2×", Met(*ours / *peer <= kColdGoal)});
-    if (auto ours = Seconds(kW2), peer = Seconds(kW2Xslt); ours && peer && !failed({kW2, kW2Xslt}))
+    if (auto ours = Seconds(kW2), peer = Seconds(kW2Xslt); ours && peer)
         rows.push_back({"W2 the same with 6 lookups over a cached 1 MB, 5,000-record document",
                         Time(*ours), Time(*peer) + " libxslt, precompiled stylesheet",
                         Ratio(*ours / *peer), "≤ 0.01× and < 10 µs",
                         Met(*ours / *peer <= kWarmGoal && *ours < kWarmLimitSeconds)});
-    if (auto ours = Seconds(kW2), peer = Seconds(kW2XPath); ours && peer && !failed({kW2XPath}))
+    if (auto ours = Seconds(kW2), peer = Seconds(kW2XPath); ours && peer)
         rows.push_back({"W2 beside the same lookups by hand", Time(*ours),
                         Time(*peer) + " libxml2: compiled XPath, reused context",
                         Ratio(*ours / *peer), "", ""});
-    if (auto many = Seconds(kW3Many), one = Seconds(kW3One);
-        many && one && !failed({kW3Many, kW3One}))
+    if (auto many = Seconds(kW3Many), one = Seconds(kW3One); many && one)
         rows.push_back({"W3 one lookup with 10,000 streams cached vs with 1", Time(*many),
                         Time(*one) + " itself with 1 stream", Ratio(*many / *one), "≤ 1.5×",
                         Met(*many / *one <= kStreamsGoal)});
-    if (auto ours = Seconds(kW4), peer = Seconds(kW4Parse);
-        ours && peer && !failed({kW4, kW4Parse})) {
+    if (auto ours = Seconds(kW4), peer = Seconds(kW4Parse); ours && peer) {
         const auto rate = [this](const char* name) {
             const std::optional<double> bytes = Counter(name, "bytes_per_second");
             return bytes ? Format(" (%.0f MB/s)", *bytes / kMegabyte) : std::string();
@@ -220,7 +212,7 @@ void GoalReporter::PrintGoals(std::ostream& out) const {
         auto oursRss = Counter(oursName, "rss_bytes"), peerRss = Counter(peerName, "rss_bytes");
         auto oursHeap = Counter(oursName, "heap_bytes"), peerHeap = Counter(peerName, "heap_bytes");
         auto size = Counter(oursName, sizeCounter);
-        if (failed({oursName, peerName}) || !oursRss || !peerRss || !size)
+        if (!oursRss || !peerRss || !size)
             return;
         const double megabytes = *size / kMegabyte;
         // The heap figure only where the build counts allocations.
@@ -241,7 +233,7 @@ void GoalReporter::PrintGoals(std::ostream& out) const {
              kMarkupMemoryPeer, "markup_bytes");
 
     if (auto count = Counter(kSoak, "resolutions"), rss = Counter(kSoak, "rss_growth_bytes");
-        count && rss && !failed({kSoak})) {
+        count && rss) {
         const std::optional<double> heap = Counter(kSoak, "heap_growth_bytes");
         rows.push_back({"Memory over " + Count(*count) + " warm resolutions (W2)",
                         "resident " + Bytes(*rss) + (heap ? ", heap " + Bytes(*heap) : ""), "", "",
@@ -261,7 +253,7 @@ void GoalReporter::PrintGoals(std::ostream& out) const {
                 perSecond += "/s";
             }
         const std::optional<double> one = Seconds(name, 1), eight = Seconds(name, 8);
-        if (failed({name}) || !one || !eight)
+        if (!one || !eight)
             return;
         rows.push_back({label, perSecond, "", Ratio(*one / *eight) + " (8 / 1)", "≥ 6×",
                         Met(*one / *eight >= kThreadsGoal)});
@@ -279,8 +271,10 @@ void GoalReporter::PrintGoals(std::ostream& out) const {
     for (const Row& row : rows)
         out << "| " << row.workload << " | " << row.tessmark << " | " << row.peer << " | "
             << row.ratio << " | " << row.goal << " | " << row.met << " |\n";
+    if (!errors.empty())
+        out << "\nNot measured:\n";
     for (const std::string& error : errors)
-        out << "\nnot measured: " << error << "\n";
+        out << "- " << error << "\n";
 }
 
 } // namespace bench

@@ -43,8 +43,6 @@ private:
     const Result* Find(const std::string& name, int threads = 0) const;
     std::optional<double> Seconds(const std::string& name, int threads = 0) const;
     std::optional<double> Counter(const std::string& name, const std::string& counter) const;
-    /// The reason a benchmark did not measure, or "".
-    std::string Error(const std::string& name) const;
 
     std::map<std::string, Result> results_;
     std::int64_t repetitions_ = 1;

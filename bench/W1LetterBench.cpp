@@ -23,7 +23,7 @@ struct Letter {
     std::string utf8 = MarkupOf(LetterPieces());
     std::u16string utf16 = tessmark::ToUtf16(utf8);
     std::size_t serialAt8 = utf8.find(kSerialPlaceholder);
-    std::size_t serialAt16 = utf16.find(u"00000000");
+    std::size_t serialAt16 = utf16.find(tessmark::ToUtf16(kSerialPlaceholder));
 
     template <typename Text> static void Stamp(Text& text, std::size_t at, std::uint32_t serial) {
         for (std::size_t i = kSerialPlaceholder.size(); i-- > 0; serial /= 10)
