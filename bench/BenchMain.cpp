@@ -1,14 +1,17 @@
 // Runs the benchmarks against the plug-in loaded as a host loads it, then
-// prints each module benchmark as a ratio over its libxml2 baseline.
+// prints each module benchmark as a ratio over its libxml2 baseline and the
+// workloads beside their peers with their goals.
 #include "BenchHost.h"
 #include "BenchRegistration.h"
-#include "RatioReporter.h"
+#include "GoalTable.h"
+#include "Workloads.h"
 
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <unistd.h>
 
@@ -17,6 +20,8 @@ int main(int argc, char** argv) {
     // unless the caller names a registry file; this path cannot exist.
     setenv("TESSMARK_REGISTRY_FILE", "/dev/null/no-registry.reg", 0);
     xmlInitParser();
+    if (argc == 3 && std::strcmp(argv[1], bench::kMemoryProbeArgument) == 0)
+        return bench::RunMemoryProbe(argv[2]);
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
@@ -31,11 +36,13 @@ int main(int argc, char** argv) {
 
     bench::RegisterMarkupBenchmarks();
     bench::RegisterLookupBenchmarks();
+    bench::RegisterWorkloadBenchmarks();
 
-    bench::RatioReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Color
-                                                        : benchmark::ConsoleReporter::OO_None);
+    bench::GoalReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Color
+                                                       : benchmark::ConsoleReporter::OO_None);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios(std::cout);
+    reporter.PrintGoals(std::cout);
     benchmark::Shutdown();
     return 0;
 }
