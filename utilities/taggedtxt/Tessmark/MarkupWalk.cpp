@@ -54,6 +54,7 @@ HRESULT TaggedTextComponent::CheckMarkup(const char16_t* text) {
         if (const HRESULT hr = CreateMarkupDocument(true); hr < 0)
             return hr;
     }
+    markupDocText.reset();
     return markupDoc->loadXML(text) ? S_OK : S_FALSE;
 }
 
@@ -62,9 +63,16 @@ HRESULT TaggedTextComponent::ResolveMarkup(const char16_t* markup, TextSink* sin
         if (const HRESULT hr = CreateMarkupDocument(false); hr < 0)
             return hr;
     }
-    // Mark-up that does not parse produces no output at all.
-    if (!markupDoc->loadXML(markup))
-        return S_OK;
+    // A document never changes once parsed, so the mark-up of the last
+    // resolution, when it comes again, is walked as it stands.
+    const std::u16string_view text(markup);
+    if (!markupDocText || *markupDocText != text) {
+        markupDocText.reset();
+        // Mark-up that does not parse produces no output at all.
+        if (!markupDoc->loadXML(markup))
+            return S_OK;
+        markupDocText.emplace(text);
+    }
     if (sink)
         (void)sink->BeginOutput();
     ComPtr<XmlNode> root = markupDoc->documentElement();

@@ -194,6 +194,9 @@ private:
     std::atomic<bool> clearPending{false};
     StorageCollection sourceCache;
     ComPtr<xmldom::XmlDocument> markupDoc;
+    /// The mark-up text markupDoc holds the parse of, when a resolution
+    /// parsed it: the same text again is walked without parsing it again.
+    std::optional<std::u16string> markupDocText;
     std::u16string attrStream;
     std::u16string attrSelect;
     std::u16string attrAlt;

@@ -19,23 +19,24 @@ inline constexpr char16_t kReplacementCharacter = 0xFFFD;
 /// continuation bytes, overlong forms, surrogates, values past U+10FFFF)
 /// becomes one U+FFFD. NUL bytes are kept as U+0000.
 inline std::u16string ToUtf16(std::string_view utf8) {
-    std::u16string out;
-    out.reserve(utf8.size());
-    const std::size_t n = utf8.size();
-    std::size_t i = 0;
-    while (i < n) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
+    // At most one unit per byte: write into room for that, then cut to size.
+    std::u16string out(utf8.size(), u'\0');
+    char16_t* put = &out[0];
+    const auto* at = reinterpret_cast<const unsigned char*>(utf8.data());
+    const unsigned char* const end = at + utf8.size();
+    while (at < end) {
+        const unsigned char lead = *at;
         if (lead < 0x80) {
-            out.push_back(static_cast<char16_t>(lead));
-            ++i;
+            *put++ = static_cast<char16_t>(lead);
+            ++at;
             continue;
         }
         // The first continuation byte's range excludes overlong forms,
         // surrogates and values past U+10FFFF; later ones are 80..BF.
         int continuationCount = 0;
         std::uint32_t codePoint = 0;
-        std::uint32_t low = 0x80;
-        std::uint32_t high = 0xBF;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
         if (lead >= 0xC2 && lead <= 0xDF) {
             continuationCount = 1;
             codePoint = lead & 0x1Fu;
@@ -54,69 +55,73 @@ inline std::u16string ToUtf16(std::string_view utf8) {
             if (lead == 0xF4)
                 high = 0x8F;
         } else {
-            out.push_back(kReplacementCharacter);
-            ++i;
+            *put++ = kReplacementCharacter;
+            ++at;
             continue;
         }
-        ++i;
+        ++at;
         bool complete = true;
         for (int k = 0; k < continuationCount; ++k) {
-            const std::uint32_t next = i < n ? static_cast<unsigned char>(utf8[i]) : 0u;
-            if (i >= n || next < low || next > high) {
+            if (at >= end || *at < low || *at > high) {
                 complete = false; // the offending byte starts the next sequence
                 break;
             }
-            codePoint = (codePoint << 6) | (next & 0x3Fu);
+            codePoint = (codePoint << 6) | (*at & 0x3Fu);
             low = 0x80;
             high = 0xBF;
-            ++i;
+            ++at;
         }
         if (!complete) {
-            out.push_back(kReplacementCharacter);
+            *put++ = kReplacementCharacter;
         } else if (codePoint < 0x10000) {
-            out.push_back(static_cast<char16_t>(codePoint));
+            *put++ = static_cast<char16_t>(codePoint);
         } else {
             codePoint -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (codePoint >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (codePoint & 0x3FFu)));
+            *put++ = static_cast<char16_t>(0xD800 + (codePoint >> 10));
+            *put++ = static_cast<char16_t>(0xDC00 + (codePoint & 0x3FFu));
         }
     }
+    out.resize(static_cast<std::size_t>(put - out.data()));
     return out;
 }
 
 /// Encodes UTF-16 as UTF-8; an unpaired surrogate becomes U+FFFD.
 inline std::string ToUtf8(std::u16string_view utf16) {
-    std::string out;
-    out.reserve(utf16.size());
-    const auto put = [&out](std::uint32_t c) {
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    // At most three bytes per unit (a pair takes four for two units): write
+    // into room for that, then cut to size.
+    std::string out(utf16.size() * 3, '\0');
+    char* put = &out[0];
+    const auto write = [&put](std::uint32_t c) {
+        if (c < 0x800) {
+            *put++ = static_cast<char>(0xC0 | (c >> 6));
+            *put++ = static_cast<char>(0x80 | (c & 0x3F));
         } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+            *put++ = static_cast<char>(0xE0 | (c >> 12));
+            *put++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *put++ = static_cast<char>(0x80 | (c & 0x3F));
         } else {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+            *put++ = static_cast<char>(0xF0 | (c >> 18));
+            *put++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            *put++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *put++ = static_cast<char>(0x80 | (c & 0x3F));
         }
     };
-    for (std::size_t i = 0; i < utf16.size(); ++i) {
+    const std::size_t n = utf16.size();
+    for (std::size_t i = 0; i < n; ++i) {
         const std::uint32_t unit = utf16[i];
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
-            utf16[i + 1] <= 0xDFFF) {
-            put(0x10000 + ((unit - 0xD800) << 10) + (utf16[i + 1] - 0xDC00u));
+        if (unit < 0x80) {
+            *put++ = static_cast<char>(unit);
+        } else if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < n && utf16[i + 1] >= 0xDC00 &&
+                   utf16[i + 1] <= 0xDFFF) {
+            write(0x10000 + ((unit - 0xD800) << 10) + (utf16[i + 1] - 0xDC00u));
             ++i;
         } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-            put(kReplacementCharacter);
+            write(kReplacementCharacter);
         } else {
-            put(unit);
+            write(unit);
         }
     }
+    out.resize(static_cast<std::size_t>(put - out.data()));
     return out;
 }
 
