@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <climits>
 #include <new>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace xmldom::detail {
@@ -35,11 +38,35 @@ struct DocDeleter {
 };
 using DocPtr = std::unique_ptr<xmlDoc, DocDeleter>;
 
-// What the per-parse error handler collects.
-struct ParseErrors {
+// libxml2's checks of an element's attributes, those of its start tag and
+// the defaults a document type declares for it, take time in the square of
+// their number: 50,000 attributes on one element take it some twenty seconds.
+// Text with more than this on one element is refused as not well-formed
+// before those checks run. An element of a real document carries a few
+// dozen at most; at this bound one element costs libxml2 a few milliseconds,
+// and a record made of nothing but such elements about four times what as
+// much plain mark-up costs.
+constexpr std::size_t kMaxAttributesPerElement = 2048;
+
+std::string TooManyAttributes() {
+    return "Element has more than " + std::to_string(kMaxAttributesPerElement) + " attributes";
+}
+
+// What one parse's callbacks collect: the first error, and what the bound on
+// attributes has counted. Entity content is parsed by a child context that
+// shares our _private, so this serves it too.
+struct ParseState {
     std::string first;
     bool namespaceError = false;
+    bool tooManyAttributes = false;
+    std::unordered_map<std::string, std::size_t> declaredAttributes; // by element
+    std::unordered_set<const xmlEntity*> scannedEntities;
 };
+
+ParseState* StateOf(void* userData) {
+    auto* context = static_cast<xmlParserCtxtPtr>(userData);
+    return context ? static_cast<ParseState*>(context->_private) : nullptr;
+}
 
 // libxml2 reports a namespace name that is not a valid URI as an error, yet
 // the text is well-formed and the DOM takes any string there.
@@ -61,11 +88,8 @@ std::string Describe(const xmlError& error) {
 // context itself; entity content is parsed by a child context that shares
 // our _private.
 void OnParseError(void* userData, xmlErrorPtr error) {
-    auto* context = static_cast<xmlParserCtxtPtr>(userData);
-    if (context == nullptr || error == nullptr || error->level < XML_ERR_ERROR || Tolerated(*error))
-        return;
-    auto* errors = static_cast<ParseErrors*>(context->_private);
-    if (errors == nullptr)
+    ParseState* errors = StateOf(userData);
+    if (errors == nullptr || error == nullptr || error->level < XML_ERR_ERROR || Tolerated(*error))
         return;
     if (error->domain == XML_FROM_NAMESPACE)
         errors->namespaceError = true;
@@ -76,6 +100,70 @@ void OnParseError(void* userData, xmlErrorPtr error) {
     } catch (...) {
         // A lost message leaves the generic reason; the parse fails anyway.
     }
+}
+
+// Ends the parse in `context`, which reads no further once stopped. For
+// the child context of an entity's text the document's own context goes on,
+// but no entity is handed out any more.
+void RefuseForAttributes(xmlParserCtxtPtr context, ParseState& state) {
+    if (!state.tooManyAttributes) {
+        state.tooManyAttributes = true;
+        try {
+            if (state.first.empty())
+                state.first = TooManyAttributes();
+        } catch (...) {
+            // The generic reason stands in; the parse fails anyway.
+        }
+    }
+    context->wellFormed = 0;
+    xmlStopParser(context);
+}
+
+// Counts the attributes the document type declares for each element.
+void OnAttributeDecl(void* userData, const xmlChar* element, const xmlChar* name, int type, int def,
+                     const xmlChar* defaultValue, xmlEnumerationPtr tree) {
+    ParseState* state = StateOf(userData);
+    if (state != nullptr && element != nullptr) {
+        try {
+            std::size_t& declared = state->declaredAttributes[std::string(View(element))];
+            if (++declared > kMaxAttributesPerElement) {
+                xmlFreeEnumeration(tree);
+                RefuseForAttributes(static_cast<xmlParserCtxtPtr>(userData), *state);
+                return;
+            }
+        } catch (...) {
+            // Uncounted, the declaration goes in; the count is a bound only.
+        }
+    }
+    xmlSAX2AttributeDecl(userData, element, name, type, def, defaultValue, tree);
+}
+
+// An internal entity's text is parsed as content where it is first
+// referenced, past the count of the document's own text: count it there,
+// once per entity.
+xmlEntityPtr OnGetEntity(void* userData, const xmlChar* name) {
+    ParseState* state = StateOf(userData);
+    if (state != nullptr && state->tooManyAttributes) {
+        // Not well-formed any more, so libxml2 looks the entity up no
+        // other way either.
+        static_cast<xmlParserCtxtPtr>(userData)->wellFormed = 0;
+        return nullptr;
+    }
+    xmlEntityPtr entity = xmlSAX2GetEntity(userData, name);
+    if (entity == nullptr || state == nullptr || entity->content == nullptr ||
+        entity->etype != XML_INTERNAL_GENERAL_ENTITY)
+        return entity;
+    try {
+        if (!state->scannedEntities.insert(entity).second)
+            return entity;
+    } catch (...) {
+        // Counted again at a later reference; the count is cheap.
+    }
+    if (HasStartTagWithMoreAttributes(View(entity->content), kMaxAttributesPerElement)) {
+        RefuseForAttributes(static_cast<xmlParserCtxtPtr>(userData), *state);
+        return nullptr;
+    }
+    return entity;
 }
 
 // Never resolve an external entity or subset, whatever loader is installed.
@@ -101,6 +189,8 @@ void PinSettings(xmlParserCtxt& context) {
     context.sax->serror = OnParseError;
     context.sax->resolveEntity = RefuseExternalEntity;
     context.sax->externalSubset = IgnoreExternalSubset;
+    context.sax->attributeDecl = OnAttributeDecl;
+    context.sax->getEntity = OnGetEntity;
 }
 
 // libxml2 refuses text nested deeper than this; the same bound holds for
@@ -157,11 +247,13 @@ ParseResult ParseDocument(std::string_view utf8) {
         return Failure("Document is empty");
     if (utf8.size() > static_cast<std::size_t>(INT_MAX))
         return Failure("Document is too large");
+    if (HasStartTagWithMoreAttributes(utf8, kMaxAttributesPerElement))
+        return Failure(TooManyAttributes());
 
     ParserContextPtr context(xmlCreateMemoryParserCtxt(utf8.data(), static_cast<int>(utf8.size())));
     if (!context)
         throw std::bad_alloc();
-    ParseErrors errors;
+    ParseState errors;
     context->_private = &errors;
     xmlCtxtUseOptions(context.get(), kParseOptions);
     PinSettings(*context);
@@ -170,7 +262,7 @@ ParseResult ParseDocument(std::string_view utf8) {
     DocPtr doc(std::exchange(context->myDoc, nullptr));
     // A namespace error (an undeclared prefix, say) leaves wellFormed set;
     // the DOM rejects such text all the same.
-    bool parsed = doc && context->wellFormed && !errors.namespaceError;
+    bool parsed = doc && context->wellFormed && !errors.namespaceError && !errors.tooManyAttributes;
     if (!parsed) {
         if (errors.first.empty())
             errors.first = "the text is not well-formed";

@@ -56,6 +56,12 @@ struct ParseResult {
 /// dropped (gaps recorded), nothing external loaded, errors kept to itself.
 ParseResult ParseDocument(std::string_view utf8);
 
+/// Whether a start tag in `text` carries more than `bound` attributes, as a
+/// lexical count of their quoted values (comments, CDATA sections, PIs and a
+/// document type's internal subset skipped). Exact for well-formed text; on
+/// other text its verdict only chooses which error refuses it.
+bool HasStartTagWithMoreAttributes(std::string_view text, std::size_t bound);
+
 /// Expands the entity references left in a fresh parse, so that no
 /// reference node remains; adjacent text is merged afterwards. False, with
 /// `error` set, when the expansion would exceed `budget` (bytes and nodes) or
