@@ -78,6 +78,11 @@ void SelectFrom(XmlNode& context, std::u16string_view expression) {
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzhost::InitializeHost();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::u16string expression =
         platform::Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(data), size));

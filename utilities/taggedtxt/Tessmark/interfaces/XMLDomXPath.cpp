@@ -194,10 +194,14 @@ constexpr unsigned long kMaxSteps = 20'000'000;
 // of megabytes and still lets it visit a hundred thousand elements.
 constexpr unsigned long kMaxNamespaceAxisSteps = 250'000;
 
+[[maybe_unused]] unsigned long StepBound(std::string_view expression) {
+    return NamesNamespaceAxis(expression) ? kMaxNamespaceAxisSteps : kMaxSteps;
+}
+
 void BoundSteps([[maybe_unused]] xmlXPathContext& context,
                 [[maybe_unused]] std::string_view expression) {
 #if LIBXML_VERSION >= 20911 // libxml2 counts steps since 2.9.11
-    context.opLimit = NamesNamespaceAxis(expression) ? kMaxNamespaceAxisSteps : kMaxSteps;
+    context.opLimit = StepBound(expression);
     context.opCount = 0;
 #endif
 }
