@@ -73,8 +73,33 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"InANestedEntitysText", "<!DOCTYPE r [<!ENTITY e '<x" + Attributes(50'000) +
                                                 "/>'><!ENTITY f '<y>&e;</y>'>]><r>&f;&e;&f;</r>"},
         RefusedCase{"AfterAnEarlierElement",
-                    "<r><a" + Attributes(kBound) + "/><b" + Attributes(kBound + 1) + "/></r>"}),
+                    "<r><a" + Attributes(kBound) + "/><b" + Attributes(kBound + 1) + "/></r>"},
+        // libxml2 reads on past a bad end tag; the count never loses its place.
+        RefusedCase{"AfterABadEndTag", "<r><s></s '<x" + Attributes(50'000) + "/></r>"},
+        RefusedCase{"AfterAnUnclosedValue", "<r><s a='v></s><x" + Attributes(50'000) + "/></r>"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// After its first fatal error libxml2 would go on reading with its callbacks
+// off, declarations included; the parse stops there instead, with that error.
+TEST(XmlDomAttributeBound, NothingIsReadPastTheFirstFatalError) {
+    struct Case {
+        std::string xml;
+        std::string_view reason;
+    };
+    for (const Case& c : {
+             Case{"<!DOCTYPE r [%nope;" + Declarations(100'000) + "]><r/>",
+                  "PEReference: %nope; not found (line 1, column 20)"},
+             Case{"<r><s></s '<x/>" + std::string(100'000, '\'') + "</r>",
+                  "expected '>' (line 1, column 11)"},
+             Case{"<r><x a b c d e f/></r>",
+                  "Specification mandates value for attribute a (line 1, column 9)"},
+         }) {
+        ComPtr<XmlDocument> doc = NewDocument();
+        const std::u16string text = Utf16(c.xml);
+        EXPECT_FALSE(doc->loadXML(text.c_str())) << c.xml.substr(0, 40);
+        EXPECT_EQ(doc->parseErrorReason(), c.reason);
+    }
+}
 
 TEST(XmlDomAttributeBound, UpToTheBoundParses) {
     ComPtr<XmlDocument> doc = Parse("<r" + Attributes(kBound) + "/>");

@@ -1,93 +1,43 @@
-// A lexical count of the attributes of each start tag, for the parser's bound
-// on attributes per element: one pass over the text, ahead of libxml2, whose
+// A lexical count of the attributes of start tags, for the parser's bound on
+// attributes per element: one pass over the text ahead of libxml2, whose
 // checks of a start tag's attributes cost the square of their number.
 #include "XMLDomTree.h"
 
 namespace xmldom::detail {
-namespace {
 
-constexpr std::size_t npos = std::string_view::npos;
-
-// Past the end of `terminator` found from `at`, or npos.
-std::size_t Past(std::string_view text, std::size_t at, std::string_view terminator) {
-    const std::size_t found = text.find(terminator, at);
-    return found == npos ? npos : found + terminator.size();
-}
-
-// Past the literal whose opening quote is at `at`, or npos.
-std::size_t PastLiteral(std::string_view text, std::size_t at) {
-    const std::size_t close = text.find(text[at], at + 1);
-    return close == npos ? npos : close + 1;
-}
-
-// Past a "<!" declaration that is no comment and no CDATA section (a
-// document type, with its internal subset), from just after the "<!".
-// Literals, comments and PIs in the subset may hold any of "[]<>".
-std::size_t PastDeclaration(std::string_view text, std::size_t at) {
-    bool inSubset = false;
-    while (at != npos) {
-        at = text.find_first_of(inSubset ? "\"'<]" : "\"'[>", at);
-        if (at == npos)
-            return npos;
-        switch (text[at]) {
-        case '"':
-        case '\'':
-            at = PastLiteral(text, at);
-            break;
-        case '[':
-            inSubset = true;
-            ++at;
-            break;
-        case ']':
-            inSubset = false;
-            ++at;
-            break;
-        case '>':
-            return at + 1;
-        default: // '<' in the subset
-            if (text.substr(at, 4) == "<!--")
-                at = Past(text, at + 4, "-->");
-            else if (text.substr(at, 2) == "<?")
-                at = Past(text, at + 2, "?>");
-            else
-                ++at;
-        }
-    }
-    return npos;
-}
-
-} // namespace
-
+// libxml2 takes an attribute only with its value, a quoted text without '<',
+// and ends a start tag at the first '>' outside a value or at a '<' anywhere.
+// So at every '<' that may open a start tag, the complete quoted texts before
+// that end bound the attributes libxml2 can take there, however the text
+// around it parses: inside a comment or a CDATA section the count is a
+// harmless overestimate, and no state carried from earlier text can make it
+// miss a tag. Each character is looked at once or twice.
 bool HasStartTagWithMoreAttributes(std::string_view text, std::size_t bound) {
-    std::size_t at = 0;
-    while (at != npos && (at = text.find('<', at)) != npos) {
-        const std::string_view rest = text.substr(at);
-        if (rest.starts_with("<!--")) {
-            at = Past(text, at + 4, "-->");
-        } else if (rest.starts_with("<![CDATA[")) {
-            at = Past(text, at + 9, "]]>");
-        } else if (rest.starts_with("<?")) {
-            at = Past(text, at + 2, "?>");
-        } else if (rest.starts_with("<!")) {
-            at = PastDeclaration(text, at + 2);
-        } else if (rest.starts_with("</")) {
-            at = Past(text, at + 2, ">");
-        } else {
-            // A start tag: each attribute has one quoted value, which may
-            // hold '>'; the tag ends at the first '>' outside them.
-            std::size_t values = 0;
-            for (++at; at != npos;) {
-                at = text.find_first_of("\"'>", at);
-                if (at == npos)
-                    return false;
-                if (text[at] == '>') {
-                    ++at;
-                    break;
-                }
-                if (++values > bound)
-                    return true;
-                at = PastLiteral(text, at);
+    constexpr std::size_t npos = std::string_view::npos;
+    std::size_t at = text.find('<');
+    while (at != npos) {
+        const char next = at + 1 < text.size() ? text[at + 1] : '\0';
+        if (next == '!' || next == '?' || next == '/') { // no attributes there
+            at = text.find('<', at + 1);
+            continue;
+        }
+        std::size_t values = 0;
+        for (at = at + 1;;) {
+            at = text.find_first_of("\"'<>", at);
+            if (at == npos || text[at] == '<')
+                break; // the next '<' starts over
+            if (text[at] == '>') {
+                at = text.find('<', at + 1);
+                break;
             }
+            const std::size_t close = text.find_first_of(text[at] == '"' ? "\"<" : "'<", at + 1);
+            if (close == npos || text[close] == '<') {
+                at = close; // an unclosed value ends the tag for libxml2 too
+                break;
+            }
+            if (++values > bound)
+                return true;
+            at = close + 1;
         }
     }
     return false;

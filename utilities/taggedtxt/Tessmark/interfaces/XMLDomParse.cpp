@@ -58,6 +58,7 @@ std::string TooManyAttributes() {
 struct ParseState {
     std::string first;
     bool namespaceError = false;
+    bool fatalError = false;
     bool tooManyAttributes = false;
     std::unordered_map<std::string, std::size_t> declaredAttributes; // by element
     std::unordered_set<const xmlEntity*> scannedEntities;
@@ -93,6 +94,14 @@ void OnParseError(void* userData, xmlErrorPtr error) {
         return;
     if (error->domain == XML_FROM_NAMESPACE)
         errors->namespaceError = true;
+    if (error->level == XML_ERR_FATAL) {
+        // The text is refused whatever follows. libxml2 would read on with
+        // its callbacks off, where the bound on attributes can't see what
+        // it builds: have it stop at its next check of its state instead
+        // (stopping it from here would free the input under its feet).
+        errors->fatalError = true;
+        static_cast<xmlParserCtxtPtr>(userData)->instate = XML_PARSER_EOF;
+    }
     if (!errors->first.empty())
         return;
     try {
@@ -262,7 +271,8 @@ ParseResult ParseDocument(std::string_view utf8) {
     DocPtr doc(std::exchange(context->myDoc, nullptr));
     // A namespace error (an undeclared prefix, say) leaves wellFormed set;
     // the DOM rejects such text all the same.
-    bool parsed = doc && context->wellFormed && !errors.namespaceError && !errors.tooManyAttributes;
+    bool parsed = doc && context->wellFormed && !errors.namespaceError && !errors.fatalError &&
+                  !errors.tooManyAttributes;
     if (!parsed) {
         if (errors.first.empty())
             errors.first = "the text is not well-formed";

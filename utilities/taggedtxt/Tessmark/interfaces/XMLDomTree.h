@@ -56,10 +56,11 @@ struct ParseResult {
 /// dropped (gaps recorded), nothing external loaded, errors kept to itself.
 ParseResult ParseDocument(std::string_view utf8);
 
-/// Whether a start tag in `text` carries more than `bound` attributes, as a
-/// lexical count of their quoted values (comments, CDATA sections, PIs and a
-/// document type's internal subset skipped). Exact for well-formed text; on
-/// other text its verdict only chooses which error refuses it.
+/// Whether a start tag in `text` may carry more than `bound` attributes: at
+/// some '<' that may open one, more than `bound` complete quoted values come
+/// before the tag's end. Exact for a start tag, whatever the text around it;
+/// it overcounts only where a comment, CDATA section, PI or literal holds
+/// such a tag's text.
 bool HasStartTagWithMoreAttributes(std::string_view text, std::size_t bound);
 
 /// Expands the entity references left in a fresh parse, so that no
