@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
 
     bench::RegisterMarkupBenchmarks();
     bench::RegisterLookupBenchmarks();
+    bench::RegisterHostileBenchmarks();
 
     bench::RatioReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Color
                                                         : benchmark::ConsoleReporter::OO_None);
