@@ -1,7 +1,7 @@
 // selectNodes for the DOM adapter: XPath 1.0 through a private libxml2 XPath
-// context per call, with its own error handler and a bound on its steps. Only the "xml" prefix is
-// bound, as the DOM binds no other until told to: a prefix from the document
-// is an undeclared prefix in an expression.
+// context per call, with its own error handler and a bound on its steps.
+// Only the "xml" prefix is bound, as the DOM binds no other until told to: a
+// prefix from the document is an undeclared prefix in an expression.
 #include "XMLDomTree.h"
 
 #include <libxml/hash.h>
