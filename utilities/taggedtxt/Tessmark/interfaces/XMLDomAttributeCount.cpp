@@ -5,13 +5,13 @@
 
 namespace xmldom::detail {
 
-// libxml2 takes an attribute only with its value, a quoted text without '<',
-// and ends a start tag at the first '>' outside a value or at a '<' anywhere.
-// So at every '<' that may open a start tag, the complete quoted texts before
-// that end bound the attributes libxml2 can take there, however the text
-// around it parses: inside a comment or a CDATA section the count is a
-// harmless overestimate, and no state carried from earlier text can make it
-// miss a tag. Each character is looked at once or twice.
+// libxml2 takes an attribute only with its value, a quoted text that a '<'
+// ends at the latest, and ends a start tag at the first '>' outside a value
+// or at a '<' anywhere. So at every '<' that may open a start tag, the values
+// opened before that end bound the attributes libxml2 can take there,
+// however the text around it parses: inside a comment or a CDATA section the
+// count is a harmless overestimate, and no state carried from earlier text
+// can make it miss a tag. Each character is looked at once or twice.
 bool HasStartTagWithMoreAttributes(std::string_view text, std::size_t bound) {
     constexpr std::size_t npos = std::string_view::npos;
     std::size_t at = text.find('<');
@@ -31,12 +31,14 @@ bool HasStartTagWithMoreAttributes(std::string_view text, std::size_t bound) {
                 break;
             }
             const std::size_t close = text.find_first_of(text[at] == '"' ? "\"<" : "'<", at + 1);
-            if (close == npos || text[close] == '<') {
-                at = close; // an unclosed value ends the tag for libxml2 too
-                break;
-            }
             if (++values > bound)
                 return true;
+            if (close == npos || text[close] == '<') {
+                // libxml2 may take a value that a '<' cuts short, but no
+                // attribute after it.
+                at = close;
+                break;
+            }
             at = close + 1;
         }
     }

@@ -57,7 +57,7 @@ struct ParseResult {
 ParseResult ParseDocument(std::string_view utf8);
 
 /// Whether a start tag in `text` may carry more than `bound` attributes: at
-/// some '<' that may open one, more than `bound` complete quoted values come
+/// some '<' that may open one, more than `bound` quoted values open
 /// before the tag's end. Exact for a start tag, whatever the text around it;
 /// it overcounts only where a comment, CDATA section, PI or literal holds
 /// such a tag's text.
