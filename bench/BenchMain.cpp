@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
     bench::RegisterMarkupBenchmarks();
     bench::RegisterLookupBenchmarks();
     bench::RegisterWorkloadBenchmarks();
+    bench::RegisterHostileBenchmarks();
 
     bench::GoalReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Color
                                                        : benchmark::ConsoleReporter::OO_None);

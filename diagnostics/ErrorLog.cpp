@@ -2,6 +2,7 @@
 // load; once that open step has run, its outcome holds until unload.
 #include "diagnostics/ErrorLog.h"
 #include "diagnostics/ResultCodeNames.h"
+#include "diagnostics/EscapedText.h"
 
 #include "platform/ClassRegistry.h"
 #include "platform/ComputerName.h"
@@ -54,10 +55,14 @@ void WriteHeader(std::FILE* file, const char* progId) {
     char computerName[kComputerNameSize];
     platform::ReadComputerName(computerName, sizeof computerName);
 
+    // The two names come from outside; written escaped, they can't break
+    // the header's lines or run terminal escapes when the log is viewed.
     std::fprintf(file, "Timestamp   : %s", timestamp);
-    std::fprintf(file, "Computer    : %s\n", computerName);
-    std::fprintf(file, "Application : %s\n", progId);
-    std::fprintf(file, "\n");
+    std::fputs("Computer    : ", file);
+    diagnostics::WriteEscaped(file, computerName);
+    std::fputs("\nApplication : ", file);
+    diagnostics::WriteEscaped(file, progId);
+    std::fputs("\n\n", file);
 }
 
 // The open step; the log stream when the switch is on, else null. Locals are

@@ -105,16 +105,22 @@ Registry Registry::LoadUserFile() {
 }
 
 const RegistryKeyData* Registry::FindKey(RegistryRoot root, std::string_view subKey) const {
-    const auto found = keys_.find(KeyName(root, FoldRegistryName(subKey)));
-    return found != keys_.end() ? &found->second : nullptr;
+    KeyName name(root, FoldRegistryName(subKey));
+    if (const auto found = keys_.find(name); found != keys_.end())
+        return &found->second;
+    // A parent that no key line names itself: the first path at or after
+    // "subKey\" is one of its sub-keys' paths if it has any.
+    name.second += '\\';
+    const auto next = keys_.lower_bound(name);
+    if (next == keys_.end() || next->first.first != root ||
+        !next->first.second.starts_with(name.second))
+        return nullptr;
+    static const RegistryKeyData kNoValues;
+    return &kNoValues;
 }
 
 RegistryKeyData& Registry::AddKey(RegistryRoot root, std::string_view subKey) {
-    const std::string folded = FoldRegistryName(subKey);
-    for (std::size_t slash = folded.find('\\'); slash != std::string::npos;
-         slash = folded.find('\\', slash + 1))
-        keys_.try_emplace(KeyName(root, folded.substr(0, slash)));
-    return keys_[KeyName(root, folded)];
+    return keys_[KeyName(root, FoldRegistryName(subKey))];
 }
 
 RegistryStatus RegistryKey::Open(const Registry& registry, RegistryRoot root, const char* subKey,

@@ -74,6 +74,23 @@ TEST_F(ErrorLogTest, OnWritesTheHeaderAndOneLinePerReport) {
     EXPECT_EQ(lines[5], lines[4]);
 }
 
+TEST_F(ErrorLogTest, ProgIdControlCharactersAreEscapedInTheHeader) {
+    // A title-setting and a screen-clearing sequence, a bell, a C1 introducer.
+    const std::string progId = "Evil\x1b]0;owned\x07.\x1b[2J\xC2\x9B"
+                               "1";
+    WriteRegistry(RegistryText(progId, kOn));
+    ASSERT_EQ(RunModuleHost({"validate"}), 0);
+    const std::vector<LogFile> files = LogFiles();
+    ASSERT_EQ(files.size(), 1u);
+    const std::string& content = files[0].content;
+    EXPECT_EQ(content.find('\x1b'), std::string::npos) << content;
+    EXPECT_EQ(content.find('\x07'), std::string::npos) << content;
+    const std::vector<std::string> lines = Lines(content);
+    ASSERT_EQ(lines.size(), 5u) << content;
+    EXPECT_EQ(lines[2], "Application : Evil\\x1b]0;owned\\x07.\\x1b[2J\\u009b1");
+    ExpectValidateLine(lines[4]);
+}
+
 TEST_F(ErrorLogTest, ReportsOfTheWholeResolutionCarryTheirSourcePlace) {
     WriteRegistry(RegistryText(kProgId, kOn));
     ASSERT_EQ(RunModuleHost({"lookup"}), 0);

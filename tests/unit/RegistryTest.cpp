@@ -172,6 +172,42 @@ TEST(RegistryTest, KeyLineMakesItsParents) {
     EXPECT_EQ(registry.FindKey(kHKCU, "A\\"), nullptr);
 }
 
+TEST(RegistryTest, ParentOnlyNamedInsideLongerPathsHasNoValues) {
+    const Registry registry = Registry::Parse(kV5 + "[HKCU\\A\\B]\n@=\"b\"\n" +
+                                              "[HKCU\\AB\\C]\n[HKCU\\A!]\n[HKLM\\Z\\Y]\n");
+    EXPECT_EQ(Read(registry, kHKCU, "a", nullptr), std::nullopt);
+    EXPECT_NE(registry.FindKey(kHKCU, "A"), nullptr);
+    EXPECT_TRUE(registry.FindKey(kHKCU, "A")->values.empty());
+    EXPECT_EQ(Read(registry, kHKCU, "A\\B", nullptr), Text("b"));
+    // A name that merely starts another key's is no parent of it.
+    EXPECT_EQ(registry.FindKey(kHKCU, "AB\\"), nullptr);
+    EXPECT_NE(registry.FindKey(kHKCU, "AB"), nullptr);
+    EXPECT_EQ(registry.FindKey(kHKCU, "Z"), nullptr); // under another root
+    EXPECT_NE(registry.FindKey(platform::RegistryRoot::LocalMachine, "z"), nullptr);
+}
+
+TEST(RegistryTest, LongKeyLinesAreReadWhole) {
+    // 100,000 levels in one 200 KB line: every parent exists and the key's
+    // value reads; a parent's path is not stored once per level.
+    std::string path = "K";
+    while (path.size() < 200'000)
+        path += "\\k";
+    std::string file = kV5 + "[HKCU\\" + path + "]\n@=\"deep\"\n";
+    // And many long lines beside it, each a key of its own.
+    for (int i = 0; i < 40; ++i)
+        file +=
+            "[HKCU\\" + path.substr(0, 100'000) + std::to_string(i) + "]\n\"N\"=dword:00000001\n";
+    const Registry registry = Registry::Parse(file);
+
+    EXPECT_EQ(Read(registry, kHKCU, path.c_str(), nullptr), Text("deep"));
+    for (std::size_t length : {1u, 3u, 99'999u, 100'001u, 199'999u})
+        EXPECT_NE(registry.FindKey(kHKCU, std::string_view(path).substr(0, length)), nullptr)
+            << length;
+    EXPECT_EQ(registry.FindKey(kHKCU, path + "\\k"), nullptr);
+    const std::string last = path.substr(0, 100'000) + "39";
+    EXPECT_EQ(Read(registry, kHKCU, last.c_str(), "n"), (Bytes{1, 0, 0, 0}));
+}
+
 TEST(RegistryTest, EmptyOrGarbageIsAnEmptyRegistry) {
     for (const std::string& file : {std::string(), std::string("\xFF\xFE", 2),
                                     std::string("\x00\x01\x02\xFF", 4), kV5 + "[", kV5 + "@=\""}) {

@@ -94,6 +94,9 @@ public:
 
 private:
     using KeyName = std::pair<RegistryRoot, std::string>; // the path folded
+    /// The keys added, each path held once: a parent that was never added
+    /// itself exists as a prefix of a path here, so a long path costs its
+    /// own length and not that of every parent's path as well.
     std::map<KeyName, RegistryKeyData> keys_;
 };
 

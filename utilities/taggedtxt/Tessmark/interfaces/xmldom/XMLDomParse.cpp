@@ -11,6 +11,9 @@
 #include <climits>
 #include <cstring>
 #include <new>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace xmldom::detail {
@@ -36,13 +39,32 @@ struct DocDeleter {
 };
 using DocPtr = std::unique_ptr<xmlDoc, DocDeleter>;
 
-// What a parse collects besides the tree: the error handler's findings and
-// the start-tag hook's attribute orders. Entity content is parsed by a child
-// context that shares the main context's _private, which points here.
+// libxml2's checks of an element's attributes, those of its start tag and
+// the defaults a document type declares for it, take time in the square of
+// their number: 50,000 attributes on one element take it some twenty seconds.
+// Text with more than this on one element is refused as not well-formed
+// before those checks run. An element of a real document carries a few
+// dozen at most; at this bound one element costs libxml2 a few milliseconds,
+// and a record made of nothing but such elements about four times what as
+// much plain mark-up costs.
+constexpr std::size_t kMaxAttributesPerElement = 2048;
+
+std::string TooManyAttributes() {
+    return "Element has more than " + std::to_string(kMaxAttributesPerElement) + " attributes";
+}
+
+// What a parse collects besides the tree: the error handler's findings, the
+// start-tag hook's attribute orders and what the bound on attributes has
+// counted. Entity content is parsed by a child context that shares the main
+// context's _private, which points here.
 struct ParseState {
     std::string firstError;
     bool namespaceError = false;
+    bool fatalError = false;
+    bool tooManyAttributes = false;
     AttributeOrders attributeOrders;
+    std::unordered_map<std::string, std::size_t> declaredAttributes; // by element
+    std::unordered_set<const xmlEntity*> scannedEntities;
 };
 
 ParseState* StateOf(xmlParserCtxtPtr context) {
@@ -75,6 +97,14 @@ void OnParseError(void* userData, detail::XmlErrorArg error) {
         return;
     if (error->domain == XML_FROM_NAMESPACE)
         state->namespaceError = true;
+    if (error->level == XML_ERR_FATAL) {
+        // The text is refused whatever follows. libxml2 would read on with
+        // its callbacks off, where the bound on attributes can't see what
+        // it builds: have it stop at its next check of its state instead
+        // (stopping it from here would free the input under its feet).
+        state->fatalError = true;
+        static_cast<xmlParserCtxtPtr>(userData)->instate = XML_PARSER_EOF;
+    }
     if (!state->firstError.empty())
         return;
     try {
@@ -82,6 +112,72 @@ void OnParseError(void* userData, detail::XmlErrorArg error) {
     } catch (...) {
         // A lost message leaves the generic reason; the parse fails anyway.
     }
+}
+
+// Ends the parse in `context`, which reads no further once stopped. For
+// the child context of an entity's text the document's own context goes on,
+// but no entity is handed out any more.
+void RefuseForAttributes(xmlParserCtxtPtr context, ParseState& state) {
+    if (!state.tooManyAttributes) {
+        state.tooManyAttributes = true;
+        try {
+            if (state.firstError.empty())
+                state.firstError = TooManyAttributes();
+        } catch (...) {
+            // The generic reason stands in; the parse fails anyway.
+        }
+    }
+    context->wellFormed = 0;
+    xmlStopParser(context);
+}
+
+// Counts the attributes the document type declares for each element.
+void OnAttributeDecl(void* userData, const xmlChar* element, const xmlChar* name, int type, int def,
+                     const xmlChar* defaultValue, xmlEnumerationPtr tree) {
+    auto* context = static_cast<xmlParserCtxtPtr>(userData);
+    ParseState* state = StateOf(context);
+    if (state != nullptr && element != nullptr) {
+        try {
+            std::size_t& declared = state->declaredAttributes[std::string(View(element))];
+            if (++declared > kMaxAttributesPerElement) {
+                xmlFreeEnumeration(tree);
+                RefuseForAttributes(context, *state);
+                return;
+            }
+        } catch (...) {
+            // Uncounted, the declaration goes in; the count is a bound only.
+        }
+    }
+    xmlSAX2AttributeDecl(userData, element, name, type, def, defaultValue, tree);
+}
+
+// An internal entity's text is parsed as content where it is first
+// referenced, past the count of the document's own text: count it there,
+// once per entity.
+xmlEntityPtr OnGetEntity(void* userData, const xmlChar* name) {
+    auto* context = static_cast<xmlParserCtxtPtr>(userData);
+    ParseState* state = StateOf(context);
+    if (state != nullptr && state->tooManyAttributes) {
+        // Not well-formed any more, so libxml2 looks the entity up no
+        // other way either.
+        context->wellFormed = 0;
+        return nullptr;
+    }
+    xmlEntityPtr entity = xmlSAX2GetEntity(userData, name);
+    if (entity == nullptr || state == nullptr || entity->content == nullptr ||
+        entity->etype != XML_INTERNAL_GENERAL_ENTITY)
+        return entity;
+    try {
+        if (!state->scannedEntities.insert(entity).second)
+            return entity;
+    } catch (...) {
+        // Counted again at a later reference; the count is cheap.
+    }
+    if (HasStartTagWithMoreAttributes(View(entity->content), kMaxAttributesPerElement)) {
+        RefuseForAttributes(context, *state);
+        return nullptr;
+    }
+    return entity;
 }
 
 // Calls `visit(declaration)` for each item a start tag wrote after the
@@ -200,6 +296,8 @@ void PinSettings(xmlParserCtxt& context) {
     context.sax->serror = OnParseError;
     context.sax->resolveEntity = RefuseExternalEntity;
     context.sax->externalSubset = IgnoreExternalSubset;
+    context.sax->attributeDecl = OnAttributeDecl;
+    context.sax->getEntity = OnGetEntity;
 }
 
 // libxml2 refuses text nested deeper than this; the same bound holds for
@@ -256,6 +354,8 @@ ParseResult ParseDocument(std::string_view utf8) {
         return Failure("Document is empty");
     if (utf8.size() > static_cast<std::size_t>(INT_MAX))
         return Failure("Document is too large");
+    if (HasStartTagWithMoreAttributes(utf8, kMaxAttributesPerElement))
+        return Failure(TooManyAttributes());
 
     ParserContextPtr context(xmlCreateMemoryParserCtxt(utf8.data(), static_cast<int>(utf8.size())));
     if (!context)
@@ -269,7 +369,8 @@ ParseResult ParseDocument(std::string_view utf8) {
     DocPtr doc(std::exchange(context->myDoc, nullptr));
     // A namespace error (an undeclared prefix, say) leaves wellFormed set;
     // the DOM rejects such text all the same.
-    bool parsed = doc && context->wellFormed && !state.namespaceError;
+    bool parsed = doc && context->wellFormed && !state.namespaceError && !state.fatalError &&
+                  !state.tooManyAttributes;
     if (!parsed) {
         if (state.firstError.empty())
             state.firstError = "the text is not well-formed";

@@ -115,6 +115,13 @@ struct ParseResult {
 /// dropped (gaps recorded), nothing external loaded, errors kept to itself.
 ParseResult ParseDocument(std::string_view utf8);
 
+/// Whether a start tag in `text` may carry more than `bound` attributes: at
+/// some '<' that may open one, more than `bound` quoted values open
+/// before the tag's end. Exact for a start tag, whatever the text around it;
+/// it overcounts only where a comment, CDATA section, PI or literal holds
+/// such a tag's text.
+bool HasStartTagWithMoreAttributes(std::string_view text, std::size_t bound);
+
 /// Expands the entity references left in a fresh parse, so that no
 /// reference node remains; adjacent text is merged afterwards. The copies
 /// keep the tag forms of their originals. False, with `error` set, when the

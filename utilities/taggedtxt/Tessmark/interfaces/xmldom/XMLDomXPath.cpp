@@ -1,10 +1,11 @@
 // selectNodes for the DOM adapter: XPath 1.0 through a private libxml2 XPath
-// context per call, with its own error handler. Only the "xml" prefix is
-// bound, as the DOM binds no other until told to: a prefix from the document
-// is an undeclared prefix in an expression.
+// context per call, with its own error handler and a bound on its steps.
+// Only the "xml" prefix is bound, as the DOM binds no other until told to: a
+// prefix from the document is an undeclared prefix in an expression.
 #include "XMLDomTree.h"
 
 #include <libxml/hash.h>
+#include <libxml/xmlversion.h>
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 
@@ -145,6 +146,66 @@ std::optional<std::string> UnboundFunctionOrVariablePrefix(std::string_view expr
     return std::nullopt;
 }
 
+// Whether the expression names the namespace axis ("namespace::"), which
+// has no abbreviation. A name that merely reads "namespace" does not count.
+bool NamesNamespaceAxis(std::string_view expression) {
+    constexpr std::string_view kAxis = "namespace";
+    std::size_t at = 0;
+    const std::size_t size = expression.size();
+    while (at < size) {
+        unsigned char c = static_cast<unsigned char>(expression[at]);
+        if (c == '"' || c == '\'') {
+            std::size_t close = expression.find(static_cast<char>(c), at + 1);
+            if (close == std::string_view::npos)
+                return false;
+            at = close + 1;
+            continue;
+        }
+        if (!IsNameStart(c)) {
+            ++at;
+            continue;
+        }
+        std::size_t start = at;
+        while (at < size && IsNameChar(static_cast<unsigned char>(expression[at])))
+            ++at;
+        if (expression.substr(start, at - start) != kAxis)
+            continue;
+        std::size_t after = at;
+        while (after < size && IsXmlSpace(static_cast<unsigned char>(expression[after])))
+            ++after;
+        if (expression.substr(after, 2) == "::")
+            return true;
+    }
+    return false;
+}
+
+// A selection that takes more steps than this ends as an error instead of
+// running for minutes. libxml2 counts a step per operation it evaluates and
+// per node an axis visits; a lookup that visits every node of a record of
+// some megabytes a few times takes a few million, and a runaway selection
+// meets the bound in a fraction of a second.
+constexpr unsigned long kMaxSteps = 20'000'000;
+
+// The namespace axis makes a copy of every namespace in scope of every
+// element it visits, and finding them costs more the more are in scope: a
+// step there costs about a microsecond and a hundred bytes where the
+// declarations nest, against nanoseconds elsewhere. A selection that names
+// the axis gets this smaller bound, which keeps such a result to some tens
+// of megabytes and still lets it visit a hundred thousand elements.
+constexpr unsigned long kMaxNamespaceAxisSteps = 250'000;
+
+[[maybe_unused]] unsigned long StepBound(std::string_view expression) {
+    return NamesNamespaceAxis(expression) ? kMaxNamespaceAxisSteps : kMaxSteps;
+}
+
+void BoundSteps([[maybe_unused]] xmlXPathContext& context,
+                [[maybe_unused]] std::string_view expression) {
+#if LIBXML_VERSION >= 20911 // libxml2 counts steps since 2.9.11
+    context.opLimit = StepBound(expression);
+    context.opCount = 0;
+#endif
+}
+
 bool IsExposed(xmlElementType type) {
     switch (type) {
     case XML_ELEMENT_NODE:
@@ -200,6 +261,7 @@ std::vector<NodeRef> SelectNodes(DocTree& tree, NodeRef context, std::string_vie
     if (UnboundFunctionOrVariablePrefix(text))
         throw ComError(E_FAIL, XPathMessage(XML_XPATH_UNDEF_PREFIX_ERROR));
 
+    BoundSteps(*xpath, text);
     std::unique_ptr<xmlXPathObject, ObjectDeleter> result(
         xmlXPathCompiledEval(compiled.get(), xpath.get()));
     if (!result || errors.firstCode != 0)
