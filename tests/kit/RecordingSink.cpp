@@ -56,12 +56,12 @@ HRESULT RecordingSink::QueryInterface(const GUID& riid, void** ppv) {
     return E_NOINTERFACE;
 }
 
-std::uint32_t RecordingSink::AddRef() {
+tessmark::RefCount RecordingSink::AddRef() {
     ++referenceCalls_;
     return 2;
 }
 
-std::uint32_t RecordingSink::Release() {
+tessmark::RefCount RecordingSink::Release() {
     ++referenceCalls_;
     return 1;
 }

@@ -35,8 +35,8 @@ void PrintTo(const SinkCall& call, std::ostream* out);
 class RecordingSink : public TextSink {
 public:
     HRESULT QueryInterface(const GUID& riid, void** ppv) override;
-    std::uint32_t AddRef() override;
-    std::uint32_t Release() override;
+    tessmark::RefCount AddRef() override;
+    tessmark::RefCount Release() override;
     HRESULT BeginOutput() override;
     HRESULT AppendText(const char16_t* text, const char16_t* style) override;
     HRESULT AppendParagraph(const char16_t* style) override;

@@ -25,12 +25,12 @@ HRESULT ScriptedProvider::QueryInterface(const GUID&, void** ppv) {
     return E_NOINTERFACE;
 }
 
-std::uint32_t ScriptedProvider::AddRef() {
+tessmark::RefCount ScriptedProvider::AddRef() {
     ++referenceCalls_;
     return 2;
 }
 
-std::uint32_t ScriptedProvider::Release() {
+tessmark::RefCount ScriptedProvider::Release() {
     ++referenceCalls_;
     return 1;
 }

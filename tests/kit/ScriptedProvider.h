@@ -31,8 +31,8 @@ public:
     };
 
     HRESULT QueryInterface(const GUID& riid, void** ppv) override;
-    std::uint32_t AddRef() override;
-    std::uint32_t Release() override;
+    tessmark::RefCount AddRef() override;
+    tessmark::RefCount Release() override;
     HRESULT Reserved() override;
     HRESULT GetSourceData(const char16_t* path, const char16_t* key, std::int32_t* size,
                           char** buffer) override;
