@@ -1,17 +1,17 @@
-// A minimal host for the log tests: loads Tessmark.so, makes one component and
-// runs the commands it is given, each load in a process of its own.
+// A minimal host for the log tests: loads Tessmark.so (Tessmark.dll), makes
+// one component and runs the commands it is given, each load in a process of
+// its own.
 //   log_module_host <module> [command...]
-//     preload <library>     dlopen the library by path (RTLD_GLOBAL)
+//     preload <library>     dlopen the library by path (RTLD_GLOBAL; LoadLibraryW)
 //     validate              ValidateMarkup(u"x", nullptr): a reported E_INVALIDARG
 //     replace <from> <to>   rename a file (a registry change during the load)
 //     lookup                resolves data lookups against a provider whose
 //                           record is not well-formed, and one without stream
 // Exits 0 when every step did what it should.
-#include <tessmark/ITaggedText.h>
+#include <tessmark/TessmarkHost.h>
 
 #include <cstdio>
 #include <cstring>
-#include <dlfcn.h>
 
 namespace {
 
@@ -22,8 +22,8 @@ public:
         *ppv = nullptr;
         return E_NOINTERFACE;
     }
-    std::uint32_t AddRef() override { return 1; }
-    std::uint32_t Release() override { return 1; }
+    tessmark::RefCount AddRef() override { return 1; }
+    tessmark::RefCount Release() override { return 1; }
     HRESULT Reserved() override { return E_NOTIMPL; }
     HRESULT GetSourceData(const char16_t*, const char16_t*, std::int32_t* size,
                           char** buffer) override {
@@ -43,8 +43,8 @@ public:
         *ppv = nullptr;
         return E_NOINTERFACE;
     }
-    std::uint32_t AddRef() override { return 1; }
-    std::uint32_t Release() override { return 1; }
+    tessmark::RefCount AddRef() override { return 1; }
+    tessmark::RefCount Release() override { return 1; }
     HRESULT BeginOutput() override { return S_OK; }
     HRESULT AppendText(const char16_t*, const char16_t*) override { return S_OK; }
     HRESULT AppendParagraph(const char16_t*) override { return S_OK; }
@@ -58,6 +58,15 @@ enum ExitCode {
     kNoPreload = 5,
     kNoRename = 6
 };
+
+bool Preload(const char* path) {
+#ifdef _WIN32
+    const std::u16string widePath = tessmark::ToUtf16(path);
+    return LoadLibraryW(reinterpret_cast<const wchar_t*>(widePath.c_str())) != nullptr;
+#else
+    return dlopen(path, RTLD_NOW | RTLD_GLOBAL) != nullptr;
+#endif
+}
 
 int Run(int argc, char** argv, ITaggedText* component) {
     for (int i = 2; i < argc; ++i) {
@@ -75,7 +84,7 @@ int Run(int argc, char** argv, ITaggedText* component) {
                                              0, &sink) != S_OK)
                 return kWrongResult;
         } else if (std::strcmp(command, "preload") == 0 && i + 1 < argc) {
-            if (!dlopen(argv[++i], RTLD_NOW | RTLD_GLOBAL))
+            if (!Preload(argv[++i]))
                 return kNoPreload;
         } else if (std::strcmp(command, "replace") == 0 && i + 2 < argc) {
             if (std::rename(argv[i + 1], argv[i + 2]) != 0)
@@ -93,16 +102,9 @@ int Run(int argc, char** argv, ITaggedText* component) {
 int main(int argc, char** argv) {
     if (argc < 2)
         return kUsage;
-    void* module = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
-    if (!module)
+    tessmark::Module module(argv[1]);
+    auto [hr, component] = module.CreateComponent();
+    if (hr != S_OK || !component)
         return kNoModule;
-    auto factory = reinterpret_cast<ClassFactoryFuncPtr>(dlsym(module, "ClassFactoryFunc"));
-    void* raw = nullptr;
-    if (!factory || factory(1, &IID_ITaggedText, &raw) != S_OK || !raw)
-        return kNoModule;
-    auto* component = static_cast<ITaggedText*>(raw);
-    const int result = Run(argc, argv, component);
-    component->Release();
-    dlclose(module);
-    return result;
+    return Run(argc, argv, component.get());
 }
