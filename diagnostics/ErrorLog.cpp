@@ -32,9 +32,9 @@ constexpr std::size_t kComputerNameSize = 260;
 constexpr std::size_t kNameBufferSize = 2048;
 constexpr const char* kKeyPathFormat = "Software\\Corvane\\Applications\\%s\\PrefSets\\OrtelErrLog";
 
-// The ProgID in the narrow code page into `buffer`. One that doesn't fit whole is refused
-// (left empty, as a failed conversion leaves it): a cut name could be another
-// application's. No key path holds one that long anyway.
+// The ProgID in the narrow code page into `buffer`. One that doesn't fit
+// whole is refused (left empty, as a failed conversion leaves it): a cut name
+// could be another application's. No key path holds one that long anyway.
 void StoreProgId(const std::u16string& progId, char (&buffer)[kProgIdSize]) {
     buffer[0] = '\0';
     const std::string text = platform::ToNarrow(progId);

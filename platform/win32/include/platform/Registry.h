@@ -5,35 +5,13 @@
 #ifndef TESSMARK_PLATFORM_REGISTRY_H
 #define TESSMARK_PLATFORM_REGISTRY_H
 
+#include "platform/RegistryTypes.h"
+
 #include <windows.h>
 
 #include <cstdint>
 
 namespace platform {
-
-enum class RegistryRoot { ClassesRoot, CurrentUser, LocalMachine, Users, CurrentConfig };
-
-/// A value's type, numbered as the registry numbers them.
-enum class RegistryValueType : std::uint32_t {
-    None = 0,
-    String = 1,
-    ExpandString = 2,
-    Binary = 3,
-    Dword = 4,
-    MultiString = 7,
-};
-
-/// Results: the registry's own error codes (others pass as their number).
-enum class RegistryStatus : std::int32_t {
-    Success = 0,
-    NotFound = 2,
-    InvalidHandle = 6,
-    InvalidParameter = 87,
-    MoreData = 234,
-};
-
-/// The one kind of access the module asks for.
-enum class RegistryAccess { QueryValue };
 
 /// The process's view of the system registry; there is nothing to load.
 class Registry {
@@ -51,7 +29,8 @@ public:
     RegistryKey& operator=(const RegistryKey&) = delete;
 
     /// Opens `subKey` under `root` (closing the key held before);
-    /// InvalidParameter for a null `subKey`.
+    /// InvalidParameter for a null `subKey`. Failures are the registry's own
+    /// error codes, those without a name here included.
     RegistryStatus Open(const Registry& registry, RegistryRoot root, const char* subKey,
                         RegistryAccess access);
 

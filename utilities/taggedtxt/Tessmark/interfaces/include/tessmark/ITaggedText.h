@@ -39,7 +39,8 @@ public:
     /// blob's byte length in `*size`. Second call: `*buffer` points to at least
     /// `*size + 1` bytes owned by the component; write the blob there.
     /// The blob is a sequence of records: a little-endian 32-bit byte count,
-    /// then that many bytes of UTF-8 XML text ending with a NUL byte.
+    /// then that many bytes of UTF-8 XML text (the ANSI code page on
+    /// Windows) ending with a NUL byte.
     virtual HRESULT TESSMARK_CALL GetSourceData(const char16_t* path, const char16_t* key,
                                                 std::int32_t* size, char** buffer) = 0;
 
