@@ -35,10 +35,8 @@ using IUnknown = ::IUnknown;
 using RefCount = ::ULONG;
 /// The SDK's own identity test (and its operator==) for identifiers.
 using ::IsEqualGUID;
-
-/// {00000000-0000-0000-C000-000000000046}, without linking the SDK's uuid library.
-inline constexpr GUID IID_IUnknown = {
-    0x00000000u, 0x0000u, 0x0000u, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+/// The SDK's {00000000-0000-0000-C000-000000000046} (the uuid library's).
+using ::IID_IUnknown;
 
 } // namespace tessmark
 
