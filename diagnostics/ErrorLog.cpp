@@ -33,12 +33,12 @@ constexpr std::size_t kComputerNameSize = 260;
 constexpr std::size_t kNameBufferSize = 2048;
 constexpr const char* kKeyPathFormat = "Software\\Corvane\\Applications\\%s\\PrefSets\\OrtelErrLog";
 
-// The ProgID as UTF-8 into `buffer`. One that doesn't fit whole is refused
-// (left empty, as a failed conversion leaves it): a cut name could be another
-// application's. No key path holds one that long anyway.
+// The ProgID in the narrow code page into `buffer`. One that doesn't fit
+// whole is refused (left empty, as a failed conversion leaves it): a cut name
+// could be another application's. No key path holds one that long anyway.
 void StoreProgId(const std::u16string& progId, char (&buffer)[kProgIdSize]) {
     buffer[0] = '\0';
-    const std::string text = platform::Utf16ToUtf8(progId);
+    const std::string text = platform::ToNarrow(progId);
     if (text.size() < kProgIdSize)
         std::memcpy(buffer, text.c_str(), text.size() + 1);
 }
@@ -150,7 +150,8 @@ __attribute__((init_priority(101))) ErrorLogCloser errorLogCloser;
 
 } // namespace
 
-void diagnostics::reportError(HRESULT hr, const char* extraText, const char* sourceFile, int line) noexcept {
+void diagnostics::reportError(HRESULT hr, const char* extraText, const char* sourceFile,
+                              int line) noexcept {
     platform::RecursiveLockGuard guard(logLock);
     if (openAttempted == 0)
         openErrorLog();

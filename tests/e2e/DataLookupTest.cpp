@@ -173,6 +173,8 @@ TEST_F(DataLookupTest, StreamKeysAreCaseSensitive) {
     EXPECT_EQ(provider.Fetches(u"S"), 1);
 }
 
+// On Windows the records are in the ANSI code page instead (tests/win32).
+#ifndef _WIN32
 TEST_F(DataLookupTest, RecordTextsAreUtf8) {
     provider.Serve(u"s", tessmark::BuildBlob({"<a>Zo\xC3\xAB \xE2\x9C\x93 \xF0\x9D\x84\x9E</a>",
                                               "<b>bad\xFF\xC3(</b>"}));
@@ -182,6 +184,7 @@ TEST_F(DataLookupTest, RecordTextsAreUtf8) {
     EXPECT_EQ(Resolve(Lookup(u"stream=\"s\" select=\"/b\"")),
               (std::vector{Text(u"bad\uFFFD\uFFFD(")}));
 }
+#endif
 
 TEST_F(DataLookupTest, CaptionFormsOfTheSelectExpression) {
     provider.Serve(u"s", tessmark::BuildBlob({"<a/>"}));

@@ -111,12 +111,24 @@ TEST_F(ResolutionTest, WalkAndRenderTable) {
          {Begin(), Text(u"welcome.doc")},
          u"C:\\Letters\\welcome.doc",
          2},
+#ifndef _WIN32
         {"white space between elements is dropped, text with content kept",
          u"<body>\n  <p/>\n  Page <docname/> of 2\n</body>",
          {Begin(), Paragraph(), Text(u"\n  Page "), Text(u"welcome.doc"), Text(u" of 2\n")}},
         {"entities expand where they stand",
          u"<!DOCTYPE body [<!ENTITY co \"Corvane\">]><body>&co; &amp; more</body>",
          {Begin(), Text(u"Corvane & more")}},
+#else
+        // The platform's DOM (MSXML) answers differently (README, "Differences
+        // on Windows"): a text node's text is trimmed of white space, and an
+        // entity reference stays a node of its own, written as mark-up.
+        {"white space between elements is dropped, text trimmed",
+         u"<body>\n  <p/>\n  Page <docname/> of 2\n</body>",
+         {Begin(), Paragraph(), Text(u"Page"), Text(u"welcome.doc"), Text(u"of 2")}},
+        {"an entity reference stays a node",
+         u"<!DOCTYPE body [<!ENTITY co \"Corvane\">]><body>&co; &amp; more</body>",
+         {Begin(), Text(u"&co;"), Text(u"& more")}},
+#endif
     };
     for (const ResolveCase& c : cases) {
         component = testkit::NewComponent(module); // a null path keeps an earlier one

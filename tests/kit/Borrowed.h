@@ -19,11 +19,11 @@ public:
         NoteReference("the module never calls QueryInterface on a borrowed object");
         return Base::QueryInterface(riid, ppv);
     }
-    std::uint32_t AddRef() override {
+    tessmark::RefCount AddRef() override {
         NoteReference("the module never references a borrowed object");
         return Base::AddRef();
     }
-    std::uint32_t Release() override {
+    tessmark::RefCount Release() override {
         NoteReference("the module never releases a borrowed object");
         return Base::Release();
     }

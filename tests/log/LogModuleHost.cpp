@@ -1,7 +1,8 @@
-// A minimal host for the log tests: loads Tessmark.so, makes one component and
-// runs the commands it is given, each load in a process of its own.
+// A minimal host for the log tests: loads Tessmark.so (Tessmark.dll), makes
+// one component and runs the commands it is given, each load in a process of
+// its own.
 //   log_module_host <module> [command...]
-//     preload <library>     dlopen the library by path (RTLD_GLOBAL)
+//     preload <library>     dlopen the library by path (RTLD_GLOBAL; LoadLibraryW)
 //     validate              ValidateMarkup(u"x", nullptr): a reported E_INVALIDARG
 //     replace <from> <to>   rename a file (a registry change during the load)
 //     lookup                resolves data lookups against a provider whose
@@ -25,6 +26,15 @@ enum ExitCode {
     kNoRename = 6
 };
 
+bool Preload(const char* path) {
+#ifdef _WIN32
+    const std::u16string widePath = tessmark::ToUtf16(path);
+    return LoadLibraryW(reinterpret_cast<const wchar_t*>(widePath.c_str())) != nullptr;
+#else
+    return dlopen(path, RTLD_NOW | RTLD_GLOBAL) != nullptr;
+#endif
+}
+
 int Run(int argc, char** argv, ITaggedText* component) {
     for (int i = 2; i < argc; ++i) {
         const char* command = argv[i];
@@ -43,7 +53,7 @@ int Run(int argc, char** argv, ITaggedText* component) {
                                              0, &sink) != S_OK)
                 return kWrongResult;
         } else if (std::strcmp(command, "preload") == 0 && i + 1 < argc) {
-            if (!dlopen(argv[++i], RTLD_NOW | RTLD_GLOBAL))
+            if (!Preload(argv[++i]))
                 return kNoPreload;
         } else if (std::strcmp(command, "replace") == 0 && i + 2 < argc) {
             if (std::rename(argv[i + 1], argv[i + 2]) != 0)

@@ -9,8 +9,10 @@
 
 namespace platform {
 
+#ifndef REGDB_E_CLASSNOTREG // the platform's headers define it on Windows
 /// The class is not registered.
 inline constexpr HRESULT REGDB_E_CLASSNOTREG = static_cast<HRESULT>(0x80040154u);
+#endif
 
 /// The registry's text form of a class identifier:
 /// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", upper-case hexadecimal.

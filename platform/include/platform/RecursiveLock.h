@@ -29,18 +29,8 @@ private:
     pthread_mutex_t mutex_ = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
 };
 
-/// Holds a RecursiveLock for the guard's lifetime.
-class RecursiveLockGuard {
-public:
-    explicit RecursiveLockGuard(RecursiveLock& lock) noexcept : lock_(lock) { lock_.Lock(); }
-    ~RecursiveLockGuard() { lock_.Unlock(); }
-    RecursiveLockGuard(const RecursiveLockGuard&) = delete;
-    RecursiveLockGuard& operator=(const RecursiveLockGuard&) = delete;
-
-private:
-    RecursiveLock& lock_;
-};
-
 } // namespace platform
+
+#include "platform/RecursiveLockGuard.h"
 
 #endif // TESSMARK_PLATFORM_RECURSIVELOCK_H

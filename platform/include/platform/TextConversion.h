@@ -17,6 +17,13 @@ std::string Utf16ToUtf8(std::u16string_view text);
 /// U+10FFFF) becomes one U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view text);
 
+/// UTF-16 to the platform's default narrow code page: UTF-8 here, the ANSI
+/// code page on Windows (where a character it lacks becomes its default one).
+std::string ToNarrow(std::u16string_view text);
+
+/// The platform's default narrow code page to UTF-16.
+std::u16string FromNarrow(std::string_view text);
+
 } // namespace platform
 
 #endif // TESSMARK_PLATFORM_TEXTCONVERSION_H

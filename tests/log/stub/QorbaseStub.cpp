@@ -11,8 +11,14 @@
 #include <cstdlib>
 #include <thread>
 
+#ifdef _WIN32
+#define QORBASE_EXPORT __declspec(dllexport)
+#else
+#define QORBASE_EXPORT __attribute__((visibility("default")))
+#endif
+
 #ifdef QORBASE_STUB_WITHOUT_EXPORT
-extern "C" __attribute__((visibility("default"))) HRESULT QGetSomethingElse(GUID* clsid) {
+extern "C" QORBASE_EXPORT HRESULT QGetSomethingElse(GUID* clsid) {
     (void)clsid;
     return S_OK;
 }
@@ -44,7 +50,7 @@ void NoteCall() {
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) HRESULT QGetAppCLSID(GUID* clsid) {
+extern "C" QORBASE_EXPORT HRESULT QGetAppCLSID(GUID* clsid) {
     NoteCall();
     if (const char* delay = std::getenv("QORBASE_STUB_DELAY_MS"))
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(delay)));

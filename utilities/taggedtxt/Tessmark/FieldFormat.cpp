@@ -1,14 +1,11 @@
 #include "FieldFormat.h"
 
 #include "diagnostics/ErrorLog.h"
-#include "platform/TextConversion.h"
+#include "platform/FileTimes.h"
 
 #include <cstring>
 #include <ctime>
 #include <cwchar>
-#include <fcntl.h>
-#include <string>
-#include <sys/stat.h>
 
 namespace tessmark {
 
@@ -53,19 +50,6 @@ HRESULT FormatTime(std::time_t when, const char* format, char16_t* out) {
     return S_OK;
 }
 
-bool FileTimes(const char16_t* path, std::time_t& modified, std::time_t& created) {
-    const std::string narrowPath = platform::Utf16ToUtf8(path);
-    struct statx status {};
-    if (statx(AT_FDCWD, narrowPath.c_str(), 0, STATX_MTIME | STATX_BTIME, &status) != 0)
-        return false;
-    if (!(status.stx_mask & STATX_MTIME))
-        return false;
-    modified = static_cast<std::time_t>(status.stx_mtime.tv_sec);
-    created = (status.stx_mask & STATX_BTIME) ? static_cast<std::time_t>(status.stx_btime.tv_sec)
-                                              : modified;
-    return true;
-}
-
 } // namespace
 
 HRESULT FormatCurrentTime(char16_t* out) {
@@ -87,7 +71,7 @@ HRESULT FormatFileModified(const char16_t* path, char16_t* out) {
     if (!path || !out)
         return E_INVALIDARG;
     std::time_t modified = 0, created = 0;
-    if (!FileTimes(path, modified, created))
+    if (!platform::ReadFileTimes(path, modified, created))
         return E_FAIL;
     return FormatTime(modified, "%c", out);
 }
@@ -96,7 +80,7 @@ HRESULT FormatFileCreated(const char16_t* path, char16_t* out) {
     if (!path || !out)
         return E_INVALIDARG;
     std::time_t modified = 0, created = 0;
-    if (!FileTimes(path, modified, created))
+    if (!platform::ReadFileTimes(path, modified, created))
         return E_FAIL;
     const HRESULT hr = FormatTime(created, "%c", out);
     if (hr < 0)

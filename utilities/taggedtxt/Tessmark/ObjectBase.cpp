@@ -18,12 +18,12 @@ HRESULT ObjectBase::QueryInterface(const GUID& riid, void** ppv) {
     return InternalQueryInterface(riid, ppv, nullptr);
 }
 
-std::uint32_t ObjectBase::AddRef() {
-    return static_cast<std::uint32_t>(InternalAddRef(nullptr));
+RefCount ObjectBase::AddRef() {
+    return static_cast<RefCount>(InternalAddRef(nullptr));
 }
 
-std::uint32_t ObjectBase::Release() {
-    return static_cast<std::uint32_t>(InternalRelease(nullptr));
+RefCount ObjectBase::Release() {
+    return static_cast<RefCount>(InternalRelease(nullptr));
 }
 
 HRESULT ObjectBase::Initialize() {
@@ -96,12 +96,12 @@ HRESULT TaggedTextInterfaceImp::QueryInterface(const GUID& riid, void** ppv) {
     return Owner().OuterQueryInterface(riid, ppv, kName);
 }
 
-std::uint32_t TaggedTextInterfaceImp::AddRef() {
-    return static_cast<std::uint32_t>(Owner().OuterAddRef(kName));
+RefCount TaggedTextInterfaceImp::AddRef() {
+    return static_cast<RefCount>(Owner().OuterAddRef(kName));
 }
 
-std::uint32_t TaggedTextInterfaceImp::Release() {
-    return static_cast<std::uint32_t>(Owner().OuterRelease(kName));
+RefCount TaggedTextInterfaceImp::Release() {
+    return static_cast<RefCount>(Owner().OuterRelease(kName));
 }
 
 } // namespace tessmark

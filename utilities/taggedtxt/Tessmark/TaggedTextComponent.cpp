@@ -15,7 +15,7 @@ TaggedTextComponent::TaggedTextComponent()
     : attrStream(u"stream"), attrSelect(u"select"), attrAlt(u"alt"), attrStyle(u"style") {
     // Captions come from the module's own string resources, found through the
     // module's loaded image; linked into another image, they stay empty.
-    if (platform::FindOwnImage("Tessmark.so")) {
+    if (platform::FindOwnImage(platform::kModuleFileName)) {
         char16_t* const captions[] = {captionDocName,      captionDocPath,     captionLastModified,
                                       captionCreationDate, captionCurrentTime, captionCurrentDate};
         unsigned id = 2;

@@ -12,7 +12,13 @@ namespace {
 // Constant-initialised: the registry is empty and usable before any static
 // constructor of the module has run.
 constinit InstanceRegistry instanceRegistry = {nullptr, 0, 0, 8, 0};
+#ifdef _WIN32
+// mingw-w64's std::mutex has no constant initialiser: this one is made during
+// static initialisation and never destroyed, so the unload steps still find it.
+std::mutex& registryLock = *new std::mutex;
+#else
 constinit std::mutex registryLock;
+#endif
 
 void* (*registryAllocate)(std::size_t) = std::malloc;
 

@@ -60,9 +60,9 @@ void SetRegistryAllocatorForTesting(void* (*allocate)(std::size_t)) noexcept;
 /// object's primary IUnknown interface.
 class ObjectBase : public IUnknown {
 public:
-    HRESULT QueryInterface(const GUID& riid, void** ppv) override;
-    std::uint32_t AddRef() override;
-    std::uint32_t Release() override;
+    HRESULT TESSMARK_CALL QueryInterface(const GUID& riid, void** ppv) override;
+    RefCount TESSMARK_CALL AddRef() override;
+    RefCount TESSMARK_CALL Release() override;
     virtual ~ObjectBase();
     /// Called once, right after construction.
     virtual HRESULT Initialize();
@@ -100,9 +100,9 @@ class TaggedTextInterfaceImp : public ITaggedText {
 public:
     static constexpr const char* kName = "Tessmark::IQTaggedTxtImp";
 
-    HRESULT QueryInterface(const GUID& riid, void** ppv) final;
-    std::uint32_t AddRef() final;
-    std::uint32_t Release() final;
+    HRESULT TESSMARK_CALL QueryInterface(const GUID& riid, void** ppv) final;
+    RefCount TESSMARK_CALL AddRef() final;
+    RefCount TESSMARK_CALL Release() final;
 
 protected:
     ~TaggedTextInterfaceImp() = default;
@@ -151,10 +151,10 @@ public:
     IUnknown* FindInterface(const GUID& riid) override;
 
     // ITaggedText
-    HRESULT ValidateMarkup(const char16_t* text, std::int32_t* result) override;
-    HRESULT ResolveTaggedText(const char16_t* docPathArg, const char16_t* markup, std::int32_t mode,
-                              TextSink* sink) override;
-    HRESULT SetSourceDataProvider(SourceDataProvider* providerArg) override;
+    HRESULT TESSMARK_CALL ValidateMarkup(const char16_t* text, std::int32_t* result) override;
+    HRESULT TESSMARK_CALL ResolveTaggedText(const char16_t* docPathArg, const char16_t* markup,
+                                            std::int32_t mode, TextSink* sink) override;
+    HRESULT TESSMARK_CALL SetSourceDataProvider(SourceDataProvider* providerArg) override;
 
     /// Empties the source-data cache, now when no call of the component is
     /// running on another thread, else at that call's next lookup, so that

@@ -61,8 +61,8 @@ HRESULT StorageItem::Load(const char16_t* path, const char16_t* key, std::uint32
     hr = SetXPathSelection(sourceDoc);
     if (hr < 0)
         return Report(hr);
-    // Record texts are UTF-8, parsed as they stand; an ill-formed sequence
-    // reads as U+FFFD.
+    // Record texts are narrow, parsed as they stand: UTF-8, where an
+    // ill-formed sequence reads as U+FFFD; the ANSI code page on Windows.
     if (!sourceDoc->loadXML(std::string_view(text)))
         return Report(E_FAIL);
     rootElement = sourceDoc->documentElement();

@@ -1,9 +1,10 @@
 // The Tessmark component interface, the two host interfaces it calls, and the
 // module's two exported functions.
 //
-// A host loads Tessmark.so with dlopen, looks up ClassFactoryFunc, and asks it
-// for an ITaggedText. Everything crossing this boundary is UTF-16 text
-// (terminated char16_t strings) and HRESULT codes; no C++ exception crosses it.
+// A host loads Tessmark.so with dlopen (Tessmark.dll with LoadLibraryW on
+// Windows), looks up ClassFactoryFunc, and asks it for an ITaggedText.
+// Everything crossing this boundary is UTF-16 text (terminated char16_t
+// strings) and HRESULT codes; no C++ exception crosses it.
 #ifndef TESSMARK_ITAGGEDTEXT_H
 #define TESSMARK_ITAGGEDTEXT_H
 
@@ -18,11 +19,11 @@ namespace tessmark {
 class TextSink : public IUnknown {
 public:
     /// Called once per resolution, after the mark-up parsed, before any output.
-    virtual HRESULT BeginOutput() = 0;
+    virtual HRESULT TESSMARK_CALL BeginOutput() = 0;
     /// Appends `text` in `style` (null: no style). Both live only for the call.
-    virtual HRESULT AppendText(const char16_t* text, const char16_t* style) = 0;
+    virtual HRESULT TESSMARK_CALL AppendText(const char16_t* text, const char16_t* style) = 0;
     /// Appends a paragraph break carrying `style` (null: no style).
-    virtual HRESULT AppendParagraph(const char16_t* style) = 0;
+    virtual HRESULT TESSMARK_CALL AppendParagraph(const char16_t* style) = 0;
 
 protected:
     ~TextSink() = default;
@@ -33,14 +34,15 @@ protected:
 class SourceDataProvider : public IUnknown {
 public:
     /// Not called by the module; keeps GetSourceData in the fifth slot.
-    virtual HRESULT Reserved() = 0;
+    virtual HRESULT TESSMARK_CALL Reserved() = 0;
     /// Two-call protocol. First call: `*size` is 0 and `buffer` null; store the
     /// blob's byte length in `*size`. Second call: `*buffer` points to at least
     /// `*size + 1` bytes owned by the component; write the blob there.
     /// The blob is a sequence of records: a little-endian 32-bit byte count,
-    /// then that many bytes of UTF-8 XML text ending with a NUL byte.
-    virtual HRESULT GetSourceData(const char16_t* path, const char16_t* key, std::int32_t* size,
-                                  char** buffer) = 0;
+    /// then that many bytes of UTF-8 XML text (the ANSI code page on
+    /// Windows) ending with a NUL byte.
+    virtual HRESULT TESSMARK_CALL GetSourceData(const char16_t* path, const char16_t* key,
+                                                std::int32_t* size, char** buffer) = 0;
 
 protected:
     ~SourceDataProvider() = default;
@@ -56,17 +58,17 @@ public:
     /// Tells tagged text from plain text: S_OK when `text` opens with "<?xml"
     /// and parses, S_FALSE when not, E_INVALIDARG for a null argument.
     /// `*result` is set to 0.
-    virtual HRESULT ValidateMarkup(const char16_t* text, std::int32_t* result) = 0;
+    virtual HRESULT TESSMARK_CALL ValidateMarkup(const char16_t* text, std::int32_t* result) = 0;
     /// Resolves `markup` into `sink`. `docPath` is the host document's path
     /// (separated by slashes or backslashes), or null to keep the path of an earlier call; the
     /// component keeps the pointer, so the host keeps that string alive.
     /// `mode` 1 renders captions, any other value renders values.
     /// Returns S_FALSE for a null `markup`.
-    virtual HRESULT ResolveTaggedText(const char16_t* docPath, const char16_t* markup,
-                                      std::int32_t mode, TextSink* sink) = 0;
+    virtual HRESULT TESSMARK_CALL ResolveTaggedText(const char16_t* docPath, const char16_t* markup,
+                                                    std::int32_t mode, TextSink* sink) = 0;
     /// Sets the provider of source data (borrowed). E_INVALIDARG for null,
     /// which keeps the provider set before.
-    virtual HRESULT SetSourceDataProvider(SourceDataProvider* provider) = 0;
+    virtual HRESULT TESSMARK_CALL SetSourceDataProvider(SourceDataProvider* provider) = 0;
 
 protected:
     ~ITaggedText() = default;
@@ -79,7 +81,9 @@ using tessmark::ITaggedText;
 using tessmark::SourceDataProvider;
 using tessmark::TextSink;
 
-#if defined(__GNUC__)
+#if defined(_WIN32)
+#define TESSMARK_EXPORT // the module's .def file names its exports
+#elif defined(__GNUC__)
 #define TESSMARK_EXPORT __attribute__((visibility("default")))
 #else
 #define TESSMARK_EXPORT
@@ -94,7 +98,7 @@ TESSMARK_EXPORT tessmark::HRESULT ClassFactoryFunc(std::uintptr_t hostArg,
 TESSMARK_EXPORT tessmark::HRESULT ClearXMLSrcDataCacheFunc();
 }
 
-/// Pointer types for dlsym.
+/// Pointer types for dlsym (GetProcAddress on Windows).
 using ClassFactoryFuncPtr = tessmark::HRESULT (*)(std::uintptr_t, const tessmark::GUID*, void**);
 using ClearXMLSrcDataCacheFuncPtr = tessmark::HRESULT (*)();
 

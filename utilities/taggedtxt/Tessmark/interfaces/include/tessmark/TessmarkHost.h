@@ -1,7 +1,7 @@
 // The Tessmark host kit: what a host needs around the binary interface, in one
 // header and without a library to link (beyond libdl on old C libraries).
 //
-//   tessmark::Module          loads Tessmark.so and creates components
+//   tessmark::Module          loads Tessmark.so (Tessmark.dll) and creates components
 //   tessmark::SinkBase        IUnknown for a host-owned TextSink
 //   tessmark::ProviderBase    IUnknown for a host-owned SourceDataProvider
 //   tessmark::MemoryProvider  serves source-data blobs held in memory
@@ -21,7 +21,11 @@
 #include "TessmarkText.h"
 #include "TessmarkTypes.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <cstddef>
 #include <cstdint>
@@ -77,7 +81,7 @@ inline std::string BuildBlob(const std::vector<std::string>& texts) {
 template <typename Interface> class HostOwned : public Interface {
 public:
     /// Answers IID_IUnknown with this object (and a reference); others get E_NOINTERFACE.
-    HRESULT QueryInterface(const GUID& riid, void** ppv) override {
+    HRESULT TESSMARK_CALL QueryInterface(const GUID& riid, void** ppv) override {
         if (!ppv)
             return E_POINTER;
         if (!IsEqualGUID(riid, IID_IUnknown)) {
@@ -89,9 +93,9 @@ public:
         return S_OK;
     }
     /// Adds a reference; returns the count including the owner's.
-    std::uint32_t AddRef() override { return ++extraReferences_ + 1; }
+    RefCount TESSMARK_CALL AddRef() override { return ++extraReferences_ + 1; }
     /// Drops a reference taken with AddRef; never destroys the object.
-    std::uint32_t Release() override {
+    RefCount TESSMARK_CALL Release() override {
         if (extraReferences_ > 0)
             --extraReferences_;
         return extraReferences_ + 1;
@@ -106,7 +110,7 @@ protected:
     ~HostOwned() = default;
 
 private:
-    std::uint32_t extraReferences_ = 0;
+    RefCount extraReferences_ = 0;
 };
 
 /// Base of a host's TextSink: derive, then write BeginOutput, AppendText and AppendParagraph.
@@ -119,7 +123,7 @@ protected:
 class ProviderBase : public HostOwned<SourceDataProvider> {
 public:
     /// The slot the module never calls.
-    HRESULT Reserved() override { return E_NOTIMPL; }
+    HRESULT TESSMARK_CALL Reserved() override { return E_NOTIMPL; }
 
 protected:
     ~ProviderBase() = default;
@@ -166,8 +170,8 @@ public:
     /// (0 for an unknown key). Otherwise `*buffer` must point to `*size + 1`
     /// bytes: writes the blob and a NUL after it, and stores its length in
     /// `*size`; E_INVALIDARG, writing nothing, when the blob does not fit.
-    HRESULT GetSourceData(const char16_t* path, const char16_t* key, std::int32_t* size,
-                          char** buffer) override {
+    HRESULT TESSMARK_CALL GetSourceData(const char16_t* path, const char16_t* key,
+                                        std::int32_t* size, char** buffer) override {
         if (!path || !key || !size)
             return E_INVALIDARG;
         const std::string* blob = Find(key);
@@ -289,6 +293,7 @@ struct CreateResult {
 
 /// A loaded Tessmark.so: dlopen (RTLD_NOW | RTLD_LOCAL) and its two exports.
 /// The module stays resident once loaded, so unloading only drops the handle.
+/// On Windows, Tessmark.dll through LoadLibraryW and GetProcAddress.
 class Module {
 public:
     /// An empty holder; call Load.
@@ -321,28 +326,28 @@ public:
         return *this;
     }
 
-    /// Loads the module at `path` (dlopen's rules: a name without a slash is
-    /// searched for) and resolves both exports. False with Error() set on failure.
+    /// Loads the module at `path` (UTF-8; the platform's rules: a name
+    /// without a slash is searched for) and resolves both exports. False with
+    /// Error() set on failure.
     bool Load(const std::string& path) {
         Unload();
         path_ = path;
         error_.clear();
-        dlerror(); // forget an earlier, unrelated error
-        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        void* handle = OpenLibrary(path);
         if (!handle) {
-            error_ = LastDlError(path + ": cannot be loaded");
+            error_ = LastLoadError(path + ": cannot be loaded");
             return false;
         }
-        void* factory = dlsym(handle, "ClassFactoryFunc");
+        void* factory = FindExport(handle, "ClassFactoryFunc");
         if (!factory) {
-            error_ = LastDlError(path + ": no ClassFactoryFunc");
-            dlclose(handle);
+            error_ = LastLoadError(path + ": no ClassFactoryFunc");
+            CloseLibrary(handle);
             return false;
         }
-        void* clearCache = dlsym(handle, "ClearXMLSrcDataCacheFunc");
+        void* clearCache = FindExport(handle, "ClearXMLSrcDataCacheFunc");
         if (!clearCache) {
-            error_ = LastDlError(path + ": no ClearXMLSrcDataCacheFunc");
-            dlclose(handle);
+            error_ = LastLoadError(path + ": no ClearXMLSrcDataCacheFunc");
+            CloseLibrary(handle);
             return false;
         }
         handle_ = handle;
@@ -353,7 +358,7 @@ public:
     /// Drops the handle; components created before must be released already.
     void Unload() noexcept {
         if (handle_)
-            dlclose(handle_);
+            CloseLibrary(handle_);
         handle_ = nullptr;
         factory_ = nullptr;
         clearCache_ = nullptr;
@@ -361,7 +366,7 @@ public:
 
     /// True when the module is loaded (or linked) with both exports.
     bool IsLoaded() const noexcept { return factory_ != nullptr && clearCache_ != nullptr; }
-    /// Why the last Load failed (dlerror's text), or "".
+    /// Why the last Load failed (dlerror's text, or the system's message), or "".
     const std::string& Error() const noexcept { return error_; }
     /// The path given to the last Load.
     const std::string& Path() const noexcept { return path_; }
@@ -395,10 +400,50 @@ public:
     ClearXMLSrcDataCacheFuncPtr ClearCacheFunction() const noexcept { return clearCache_; }
 
 private:
-    static std::string LastDlError(std::string fallback) {
+#ifdef _WIN32
+    static void* OpenLibrary(const std::string& path) {
+        const int units = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
+        if (units <= 0)
+            return nullptr;
+        std::wstring widePath(static_cast<std::size_t>(units), L'\0');
+        MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, &widePath[0], units);
+        return reinterpret_cast<void*>(LoadLibraryW(widePath.c_str()));
+    }
+    static void* FindExport(void* handle, const char* name) {
+        return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
+    }
+    static void CloseLibrary(void* handle) noexcept {
+        FreeLibrary(static_cast<HMODULE>(handle));
+    }
+    static std::string LastLoadError(std::string fallback) {
+        char* message = nullptr;
+        const DWORD length = FormatMessageA(
+            FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                FORMAT_MESSAGE_IGNORE_INSERTS,
+            nullptr, GetLastError(), 0, reinterpret_cast<char*>(&message), 0, nullptr);
+        std::string text =
+            length > 0 && message ? fallback + ": " + std::string(message, length) : fallback;
+        LocalFree(message);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        return text;
+    }
+#else
+    static void* OpenLibrary(const std::string& path) {
+        dlerror(); // forget an earlier, unrelated error
+        return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    }
+    static void* FindExport(void* handle, const char* name) {
+        return dlsym(handle, name);
+    }
+    static void CloseLibrary(void* handle) noexcept {
+        dlclose(handle);
+    }
+    static std::string LastLoadError(std::string fallback) {
         const char* message = dlerror();
         return message ? std::string(message) : fallback;
     }
+#endif
 
     void* handle_ = nullptr;
     ClassFactoryFuncPtr factory_ = nullptr;

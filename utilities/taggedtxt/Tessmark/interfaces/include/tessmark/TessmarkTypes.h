@@ -9,12 +9,41 @@
 // define the codes as macros) keeps that library's global names and reaches
 // Tessmark's through tessmark::.
 //
+// On Windows they are the platform's own (see the _WIN32 branch below), so
+// the SDK's declarations are the global ones there.
+//
 // This header is self-contained and valid C++17.
 #ifndef TESSMARK_TESSMARKTYPES_H
 #define TESSMARK_TESSMARKTYPES_H
 
 #include <cstdint>
 #include <cstring>
+
+#ifdef _WIN32
+// On Windows the interface is the platform's own COM: HRESULT, GUID and
+// IUnknown are the SDK's, so a host's COM code and Tessmark's headers mix
+// freely. Tessmark's names for them are aliases.
+#include <objbase.h>
+#include <unknwn.h>
+
+namespace tessmark {
+
+using HRESULT = ::HRESULT;
+using GUID = ::GUID;
+using IUnknown = ::IUnknown;
+/// What AddRef and Release return: COM's ULONG.
+using RefCount = ::ULONG;
+/// The SDK's own identity test (and its operator==) for identifiers.
+using ::IsEqualGUID;
+/// The SDK's {00000000-0000-0000-C000-000000000046} (the uuid library's).
+using ::IID_IUnknown;
+
+} // namespace tessmark
+
+/// The calling convention of interface methods (COM's STDMETHODCALLTYPE).
+#define TESSMARK_CALL STDMETHODCALLTYPE
+
+#else // not _WIN32
 
 namespace tessmark {
 
@@ -45,6 +74,9 @@ inline bool operator!=(const GUID& a, const GUID& b) noexcept {
 inline constexpr GUID IID_IUnknown = {
     0x00000000u, 0x0000u, 0x0000u, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
+/// What AddRef and Release return: COM's ULONG, 32 bits.
+using RefCount = std::uint32_t;
+
 /// The root of every interface: identity lookup and reference counting.
 /// Interfaces have no virtual destructor; objects go away through Release.
 class IUnknown {
@@ -53,13 +85,22 @@ public:
     /// or null and E_NOINTERFACE.
     virtual HRESULT QueryInterface(const GUID& riid, void** ppv) = 0;
     /// Adds a reference; returns the new count.
-    virtual std::uint32_t AddRef() = 0;
+    virtual RefCount AddRef() = 0;
     /// Drops a reference; returns the new count (0: the object is gone).
-    virtual std::uint32_t Release() = 0;
+    virtual RefCount Release() = 0;
 
 protected:
     ~IUnknown() = default;
 };
+
+} // namespace tessmark
+
+/// The calling convention of interface methods (the platform's default here).
+#define TESSMARK_CALL
+
+#endif // _WIN32
+
+namespace tessmark {
 
 /// The result codes the module returns, by value (COM's names are below).
 namespace codes {
@@ -95,7 +136,7 @@ using GUID = tessmark::GUID;
 using IUnknown = tessmark::IUnknown;
 using tessmark::IID_IUnknown;
 #endif
-#ifndef IsEqualGUID
+#if !defined(IsEqualGUID) && !defined(_WIN32)
 using tessmark::IsEqualGUID;
 #endif
 using tessmark::Failed;
