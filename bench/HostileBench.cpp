@@ -42,33 +42,35 @@ std::string ManyAttributes(int count) {
 
 // A look-up whose selection runs into the step bound: the document is
 // passed over and the alt text written. The record is cached before timing.
+// The cache is cleared before each resolution: a document keeps what an
+// expression selected in it, and the bound is what is measured here.
 void RunawayLookup(benchmark::State& state, const std::string& record, const std::string& select) {
-    BlobProvider provider;
-    CountingSink sink;
-    ComPtr<ITaggedText> component = Module::Get().CreateComponent();
+    tessmark::MemoryProvider provider;
+    ComPtr<ITaggedText> component = NewComponent();
     if (!component || component->SetSourceDataProvider(&provider) != S_OK) {
         state.SkipWithError("no component");
         return;
     }
-    provider.Serve(kRecordStream, MakeBlob({record}));
-    const std::u16string markup = Widen(LookupMarkup(select));
-    sink.Record(true);
-    const HRESULT hr = component->ResolveTaggedText(kDocPath, markup.c_str(), 0, &sink);
-    const bool passedOver = sink.Recorded() == Widen("Name: missing");
-    sink.Record(false);
-    if (hr != S_OK || !passedOver) {
+    provider.ServeRecords(kRecordStream, {record});
+    const std::u16string markup = tessmark::ToUtf16(LookupMarkup(select));
+    tessmark::CallRecorder recorder;
+    const HRESULT hr = component->ResolveTaggedText(kDocPath, markup.c_str(), 0, &recorder);
+    if (hr != S_OK || recorder.PlainText() != tessmark::ToUtf16("Name: missing")) {
         state.SkipWithError("the selection was not passed over");
         return;
     }
-    for (auto _ : state)
+    CountingSink sink;
+    for (auto _ : state) {
+        BenchModule().ClearSourceDataCache();
         benchmark::DoNotOptimize(component->ResolveTaggedText(kDocPath, markup.c_str(), 0, &sink));
+    }
 }
 
 // Mark-up with too many attributes on one element is refused as not
 // well-formed.
 void RefusedMarkup(benchmark::State& state, const std::string& text) {
-    ComPtr<ITaggedText> component = Module::Get().CreateComponent();
-    const std::u16string markup = Widen(text);
+    ComPtr<ITaggedText> component = NewComponent();
+    const std::u16string markup = tessmark::ToUtf16(text);
     std::int32_t result = -1;
     if (!component || component->ValidateMarkup(markup.c_str(), &result) != S_FALSE) {
         state.SkipWithError("the mark-up was not refused");

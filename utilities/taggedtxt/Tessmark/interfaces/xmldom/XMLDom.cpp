@@ -9,6 +9,7 @@
 
 #include <libxml/parser.h>
 
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -126,6 +127,16 @@ bool IsWellFormedUtf8(std::string_view text) noexcept {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const unsigned char* const end = p + text.size();
     while (p < end) {
+        // Eight ASCII bytes at a time, the common case of mark-up.
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            if (word & 0x8080808080808080u)
+                break;
+            p += 8;
+        }
+        if (p == end)
+            break;
         const unsigned char lead = *p;
         if (lead < 0x80) {
             ++p;

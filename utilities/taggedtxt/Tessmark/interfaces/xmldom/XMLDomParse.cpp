@@ -21,8 +21,17 @@ namespace {
 
 // The encoding declaration is ignored (the text is already Unicode) and
 // nothing is fetched from the network. Entities are expanded afterwards
-// rather than with NOENT, which would also load external ones.
-constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_IGNORE_ENC;
+// rather than with NOENT, which would also load external ones. Documents keep
+// their names themselves rather than in the parser's dictionary: the parser
+// is the thread's (below), and its documents may live on in a component that
+// another thread uses later, so they must share nothing with it; that also
+// keeps every parse off libxml2's global dictionary lock.
+constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_IGNORE_ENC | XML_PARSE_NODICT;
+
+// A parser context kept per thread and reset for each parse, so that a parse
+// neither builds a context and its dictionary nor frees them. Its dictionary
+// only grows, so past this many names the context is made anew.
+constexpr std::size_t kMaxDictionaryNames = 1u << 16;
 
 // Entity expansion may grow a document to ten times its size, and always to
 // a megabyte, before the load is refused.
@@ -337,6 +346,73 @@ ParseResult Failure(std::string reason) {
     return ParseResult{nullptr, std::move(reason)};
 }
 
+// The thread's parser context, handed to one parse at a time.
+class ThreadParser {
+public:
+    // The context for a parse of `text`, its input set and everything else
+    // as a new context's; null when there is no memory for it.
+    xmlParserCtxtPtr Begin(std::string_view text) {
+        if (busy_ || (context_ &&
+                      static_cast<std::size_t>(xmlDictSize(context_->dict)) > kMaxDictionaryNames))
+            spare_.reset(xmlNewParserCtxt());
+        xmlParserCtxtPtr context = busy_ ? spare_.get() : context_.get();
+        if (!busy_ && !context) {
+            context_.reset(xmlNewParserCtxt());
+            context = context_.get();
+        }
+        if (!context)
+            return nullptr;
+        xmlCtxtReset(context);
+        // The text is copied into the input, as a new context's would be:
+        // libxml2 2.9 parses uncopied (static) input wrongly past a document
+        // type's internal subset.
+        xmlParserInputBufferPtr buffer = xmlParserInputBufferCreateMem(
+            text.data(), static_cast<int>(text.size()), XML_CHAR_ENCODING_NONE);
+        if (!buffer)
+            return nullptr;
+        xmlParserInputPtr input = xmlNewIOInputStream(context, buffer, XML_CHAR_ENCODING_NONE);
+        if (!input) {
+            xmlFreeParserInputBuffer(buffer);
+            return nullptr;
+        }
+        if (inputPush(context, input) < 0) {
+            xmlFreeInputStream(input);
+            return nullptr;
+        }
+        if (context != spare_.get())
+            busy_ = true;
+        return context;
+    }
+    // Lets the context go: nothing of the parse stays in it.
+    void End(xmlParserCtxtPtr context) noexcept {
+        context->_private = nullptr;
+        xmlCtxtReset(context);
+        if (context == spare_.get())
+            spare_.reset();
+        else
+            busy_ = false;
+    }
+
+private:
+    ParserContextPtr context_;
+    ParserContextPtr spare_; // for a parse while the thread's own is busy
+    bool busy_ = false;
+};
+
+thread_local ThreadParser threadParser;
+
+// Ends the parse's use of the thread's context however the parse ends.
+class ParseScope {
+public:
+    explicit ParseScope(xmlParserCtxtPtr context) noexcept : context_(context) {}
+    ~ParseScope() { threadParser.End(context_); }
+    ParseScope(const ParseScope&) = delete;
+    ParseScope& operator=(const ParseScope&) = delete;
+
+private:
+    xmlParserCtxtPtr context_;
+};
+
 } // namespace
 
 std::shared_ptr<DocTree> NewEmptyTree() {
@@ -357,15 +433,16 @@ ParseResult ParseDocument(std::string_view utf8) {
     if (HasStartTagWithMoreAttributes(utf8, kMaxAttributesPerElement))
         return Failure(TooManyAttributes());
 
-    ParserContextPtr context(xmlCreateMemoryParserCtxt(utf8.data(), static_cast<int>(utf8.size())));
+    xmlParserCtxtPtr context = threadParser.Begin(utf8);
     if (!context)
         throw std::bad_alloc();
+    ParseScope scope(context);
     ParseState state;
     context->_private = &state;
-    xmlCtxtUseOptions(context.get(), kParseOptions);
+    xmlCtxtUseOptions(context, kParseOptions);
     PinSettings(*context);
 
-    xmlParseDocument(context.get());
+    xmlParseDocument(context);
     DocPtr doc(std::exchange(context->myDoc, nullptr));
     // A namespace error (an undeclared prefix, say) leaves wellFormed set;
     // the DOM rejects such text all the same.
@@ -376,18 +453,21 @@ ParseResult ParseDocument(std::string_view utf8) {
             state.firstError = "the text is not well-formed";
         return Failure(std::move(state.firstError));
     }
-    context.reset();
     auto tree = std::make_shared<DocTree>(doc.get());
     doc.release();
     tree->attributeOrders = std::move(state.attributeOrders);
 
-    std::size_t budget = std::max(kExpansionFloor, kExpansionFactor * utf8.size());
-    std::string error;
-    if (!ExpandEntityReferences(*tree, budget, error))
-        return Failure(std::move(error));
-    if (ElementDepth(tree->doc) > kMaxElementDepth)
-        return Failure("Excessive depth in document: " + std::to_string(kMaxElementDepth) +
-                       " levels, reached through entity expansion");
+    // References are written with '&'; text without one leaves the pass
+    // nothing to expand, and the parser has kept it within its depth.
+    if (utf8.find('&') != std::string_view::npos) {
+        std::size_t budget = std::max(kExpansionFloor, kExpansionFactor * utf8.size());
+        std::string error;
+        if (!ExpandEntityReferences(*tree, budget, error))
+            return Failure(std::move(error));
+        if (ElementDepth(tree->doc) > kMaxElementDepth)
+            return Failure("Excessive depth in document: " + std::to_string(kMaxElementDepth) +
+                           " levels, reached through entity expansion");
+    }
     NormaliseWhiteSpace(*tree);
     return ParseResult{std::move(tree), {}};
 }
