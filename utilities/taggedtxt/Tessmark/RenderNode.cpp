@@ -30,7 +30,8 @@ void CopyBounded(std::u16string_view text, char16_t (&out)[kValueTextSize]) {
 } // namespace
 
 HRESULT TaggedTextComponent::RenderNode(Resolution& call, const ComPtr<XmlNode>& node) {
-    char16_t valueText[kValueTextSize] = {};
+    char16_t valueText[kValueTextSize]; // filled only by the fields that have a value
+    valueText[0] = u'\0';
     HRESULT result = S_OK;
 
     // The node's own style attribute, else the body style; never inherited.
