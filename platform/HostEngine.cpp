@@ -6,32 +6,32 @@
 namespace platform {
 
 HostEngine::HostEngine(const char* fileName) noexcept
-    : handle_(fileName ? dlopen(fileName, RTLD_NOW) : nullptr) {}
+    : library(fileName ? dlopen(fileName, RTLD_NOW) : nullptr) {}
 
 HostEngine::~HostEngine() {
     release();
 }
 
 HostEngine::HostEngine(HostEngine&& other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr)) {}
+    : library(std::exchange(other.library, nullptr)) {}
 
 HostEngine& HostEngine::operator=(HostEngine&& other) noexcept {
     if (this != &other) {
         release();
-        handle_ = std::exchange(other.handle_, nullptr);
+        library = std::exchange(other.library, nullptr);
     }
     return *this;
 }
 
 QGetAppCLSIDFunc HostEngine::GetAppCLSID() const noexcept {
-    if (!handle_)
+    if (!library)
         return nullptr;
-    return reinterpret_cast<QGetAppCLSIDFunc>(dlsym(handle_, kGetAppCLSIDName));
+    return reinterpret_cast<QGetAppCLSIDFunc>(dlsym(library, kGetAppCLSIDName));
 }
 
 void HostEngine::release() noexcept {
-    if (handle_)
-        dlclose(std::exchange(handle_, nullptr));
+    if (library)
+        dlclose(std::exchange(library, nullptr));
 }
 
 } // namespace platform

@@ -17,17 +17,17 @@ constexpr std::size_t kMaxFileSize = 16u << 20;
 // Closes a file descriptor when the holder goes.
 class FileDescriptor {
 public:
-    explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
+    explicit FileDescriptor(int fd) noexcept : descriptor(fd) {}
     ~FileDescriptor() {
-        if (fd_ >= 0)
-            close(fd_);
+        if (descriptor >= 0)
+            close(descriptor);
     }
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const noexcept { return fd_; }
+    int get() const noexcept { return descriptor; }
 
 private:
-    int fd_;
+    int descriptor;
 };
 
 // The whole file, or false when it can't be read as a regular file of
@@ -77,7 +77,7 @@ Registry::Registry() {
     for (RegistryRoot root :
          {RegistryRoot::ClassesRoot, RegistryRoot::CurrentUser, RegistryRoot::LocalMachine,
           RegistryRoot::Users, RegistryRoot::CurrentConfig})
-        keys_.try_emplace(KeyName(root, std::string()));
+        keys.try_emplace(KeyName(root, std::string()));
 }
 
 Registry Registry::LoadFile(const std::string& path) {
@@ -106,13 +106,13 @@ Registry Registry::LoadUserFile() {
 
 const RegistryKeyData* Registry::FindKey(RegistryRoot root, std::string_view subKey) const {
     KeyName name(root, FoldRegistryName(subKey));
-    if (const auto found = keys_.find(name); found != keys_.end())
+    if (const auto found = keys.find(name); found != keys.end())
         return &found->second;
     // A parent that no key line names itself: the first path at or after
     // "subKey\" is one of its sub-keys' paths if it has any.
     name.second += '\\';
-    const auto next = keys_.lower_bound(name);
-    if (next == keys_.end() || next->first.first != root ||
+    const auto next = keys.lower_bound(name);
+    if (next == keys.end() || next->first.first != root ||
         !next->first.second.starts_with(name.second))
         return nullptr;
     static const RegistryKeyData kNoValues;
@@ -120,7 +120,7 @@ const RegistryKeyData* Registry::FindKey(RegistryRoot root, std::string_view sub
 }
 
 RegistryKeyData& Registry::AddKey(RegistryRoot root, std::string_view subKey) {
-    return keys_[KeyName(root, FoldRegistryName(subKey))];
+    return keys[KeyName(root, FoldRegistryName(subKey))];
 }
 
 RegistryStatus RegistryKey::Open(const Registry& registry, RegistryRoot root, const char* subKey,
@@ -128,18 +128,18 @@ RegistryStatus RegistryKey::Open(const Registry& registry, RegistryRoot root, co
     Close();
     if (!subKey)
         return RegistryStatus::InvalidParameter;
-    key_ = registry.FindKey(root, subKey);
-    return key_ ? RegistryStatus::Success : RegistryStatus::NotFound;
+    openKey = registry.FindKey(root, subKey);
+    return openKey ? RegistryStatus::Success : RegistryStatus::NotFound;
 }
 
 RegistryStatus RegistryKey::QueryValue(const char* valueName, void* data, std::uint32_t* size,
                                        RegistryValueType* type) const {
-    if (!key_)
+    if (!openKey)
         return RegistryStatus::InvalidHandle;
     if (!size)
         return RegistryStatus::InvalidParameter;
-    const auto found = key_->values.find(FoldRegistryName(valueName ? valueName : ""));
-    if (found == key_->values.end())
+    const auto found = openKey->values.find(FoldRegistryName(valueName ? valueName : ""));
+    if (found == openKey->values.end())
         return RegistryStatus::NotFound;
     const RegistryValue& value = found->second;
     if (type)

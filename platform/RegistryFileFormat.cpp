@@ -142,21 +142,21 @@ std::optional<std::vector<std::uint8_t>> ParseHexBytes(std::string_view list) {
 class FileParser {
 public:
     FileParser(Registry& registry, std::vector<std::string_view> lines)
-        : registry_(registry), lines_(std::move(lines)) {}
+        : target(registry), lines(std::move(lines)) {}
 
     void Run() {
-        if (lines_.empty())
+        if (lines.empty())
             return;
-        const std::string_view header = Trim(lines_[0]);
+        const std::string_view header = Trim(lines[0]);
         if (header != kHeaderVersion5 && header != kHeaderVersion4)
             return;
-        for (next_ = 1; next_ < lines_.size();) {
-            const std::string_view line = Trim(lines_[next_++]);
+        for (nextLine = 1; nextLine < lines.size();) {
+            const std::string_view line = Trim(lines[nextLine++]);
             if (line.empty() || line.front() == ';')
                 continue;
             if (line.front() == '[')
-                key_ = ParseKeyLine(line);
-            else if (key_)
+                currentKey = ParseKeyLine(line);
+            else if (currentKey)
                 ParseValueLine(line);
         }
     }
@@ -176,7 +176,7 @@ private:
                 continue;
             if (slash != std::string_view::npos && !IsKeyPath(path))
                 return nullptr;
-            return &registry_.AddKey(candidate.root, path);
+            return &target.AddKey(candidate.root, path);
         }
         return nullptr; // unknown root, deletions ("[-...]") included
     }
@@ -204,7 +204,7 @@ private:
             return;
         line = Trim(line.substr(1));
         if (auto value = ParseData(line))
-            key_->values.insert_or_assign(FoldRegistryName(name), std::move(*value));
+            currentKey->values.insert_or_assign(FoldRegistryName(name), std::move(*value));
     }
 
     std::optional<RegistryValue> ParseData(std::string_view data) {
@@ -252,17 +252,17 @@ private:
     // A byte list whose lines end in a backslash goes on on the next lines.
     std::string JoinContinuedLines(std::string_view first) {
         std::string list(Trim(first));
-        while (!list.empty() && list.back() == '\\' && next_ < lines_.size()) {
+        while (!list.empty() && list.back() == '\\' && nextLine < lines.size()) {
             list.pop_back();
-            list += Trim(lines_[next_++]);
+            list += Trim(lines[nextLine++]);
         }
         return list;
     }
 
-    Registry& registry_;
-    std::vector<std::string_view> lines_;
-    std::size_t next_ = 0;
-    RegistryKeyData* key_ = nullptr;
+    Registry& target;
+    std::vector<std::string_view> lines;
+    std::size_t nextLine = 0;
+    RegistryKeyData* currentKey = nullptr;
 };
 
 } // namespace

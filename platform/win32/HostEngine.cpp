@@ -14,10 +14,10 @@ HostEngine::HostEngine(const char* fileName) noexcept {
         return;
     try {
         const std::u16string name = FromNarrow(fileName);
-        handle_ =
+        library =
             reinterpret_cast<void*>(LoadLibraryW(reinterpret_cast<const wchar_t*>(name.c_str())));
     } catch (...) {
-        handle_ = nullptr; // no memory for the name: not loaded
+        library = nullptr; // no memory for the name: not loaded
     }
 }
 
@@ -26,27 +26,27 @@ HostEngine::~HostEngine() {
 }
 
 HostEngine::HostEngine(HostEngine&& other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr)) {}
+    : library(std::exchange(other.library, nullptr)) {}
 
 HostEngine& HostEngine::operator=(HostEngine&& other) noexcept {
     if (this != &other) {
         release();
-        handle_ = std::exchange(other.handle_, nullptr);
+        library = std::exchange(other.library, nullptr);
     }
     return *this;
 }
 
 QGetAppCLSIDFunc HostEngine::GetAppCLSID() const noexcept {
-    if (!handle_)
+    if (!library)
         return nullptr;
     return reinterpret_cast<QGetAppCLSIDFunc>(
-        reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), kGetAppCLSIDName)));
+        reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), kGetAppCLSIDName)));
 }
 
 void HostEngine::release() noexcept {
-    if (handle_)
-        FreeLibrary(static_cast<HMODULE>(handle_));
-    handle_ = nullptr;
+    if (library)
+        FreeLibrary(static_cast<HMODULE>(library));
+    library = nullptr;
 }
 
 } // namespace platform

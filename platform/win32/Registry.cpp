@@ -39,20 +39,20 @@ RegistryStatus RegistryKey::Open(const Registry&, RegistryRoot root, const char*
     const LSTATUS status = RegOpenKeyExW(RootKey(root), Wide(path), 0, KEY_QUERY_VALUE, &opened);
     if (status != ERROR_SUCCESS)
         return static_cast<RegistryStatus>(status);
-    key_ = opened;
+    openKey = opened;
     return RegistryStatus::Success;
 }
 
 RegistryStatus RegistryKey::QueryValue(const char* valueName, void* data, std::uint32_t* size,
                                        RegistryValueType* type) const {
-    if (!key_)
+    if (!openKey)
         return RegistryStatus::InvalidHandle;
     if (!size)
         return RegistryStatus::InvalidParameter;
     const std::u16string name = valueName ? FromNarrow(valueName) : std::u16string();
     DWORD valueType = REG_NONE;
     DWORD room = *size;
-    const LSTATUS status = RegQueryValueExW(key_, name.empty() ? nullptr : Wide(name), nullptr,
+    const LSTATUS status = RegQueryValueExW(openKey, name.empty() ? nullptr : Wide(name), nullptr,
                                             &valueType, static_cast<BYTE*>(data), &room);
     if (status == ERROR_SUCCESS || status == ERROR_MORE_DATA) {
         *size = room;
@@ -63,9 +63,9 @@ RegistryStatus RegistryKey::QueryValue(const char* valueName, void* data, std::u
 }
 
 void RegistryKey::Close() noexcept {
-    if (key_)
-        RegCloseKey(key_);
-    key_ = nullptr;
+    if (openKey)
+        RegCloseKey(openKey);
+    openKey = nullptr;
 }
 
 } // namespace platform

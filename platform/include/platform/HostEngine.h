@@ -44,14 +44,14 @@ public:
     /// Loads the host engine library by its file name.
     static HostEngine Load() noexcept { return HostEngine(kLibraryName); }
 
-    bool IsLoaded() const noexcept { return handle_ != nullptr; }
+    bool IsLoaded() const noexcept { return library != nullptr; }
     /// The QGetAppCLSID export; null when the library isn't loaded or lacks it.
     QGetAppCLSIDFunc GetAppCLSID() const noexcept;
 
 private:
     void release() noexcept;
 
-    void* handle_ = nullptr;
+    void* library = nullptr;
 };
 
 } // namespace platform

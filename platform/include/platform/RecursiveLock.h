@@ -15,18 +15,18 @@ public:
     RecursiveLock& operator=(const RecursiveLock&) = delete;
 
     /// Blocks until the calling thread holds the lock (again, if it already does).
-    void Lock() noexcept { pthread_mutex_lock(&mutex_); }
+    void Lock() noexcept { pthread_mutex_lock(&mutex); }
     /// Takes the lock only if that needs no waiting; true when taken.
-    bool TryLock() noexcept { return pthread_mutex_trylock(&mutex_) == 0; }
+    bool TryLock() noexcept { return pthread_mutex_trylock(&mutex) == 0; }
     /// Gives back one level of holding.
-    void Unlock() noexcept { pthread_mutex_unlock(&mutex_); }
+    void Unlock() noexcept { pthread_mutex_unlock(&mutex); }
 
     // No destructor: a statically initialised mutex needs no destruction, and
     // leaving it alive means a report made during unload never meets a
     // destroyed lock.
 
 private:
-    pthread_mutex_t mutex_ = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
+    pthread_mutex_t mutex = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
 };
 
 } // namespace platform

@@ -10,13 +10,13 @@ class RecursiveLock;
 /// Holds a RecursiveLock for the guard's lifetime.
 class RecursiveLockGuard {
 public:
-    explicit RecursiveLockGuard(RecursiveLock& lock) noexcept : lock_(lock) { lock_.Lock(); }
-    ~RecursiveLockGuard() { lock_.Unlock(); }
+    explicit RecursiveLockGuard(RecursiveLock& lock) noexcept : held(lock) { held.Lock(); }
+    ~RecursiveLockGuard() { held.Unlock(); }
     RecursiveLockGuard(const RecursiveLockGuard&) = delete;
     RecursiveLockGuard& operator=(const RecursiveLockGuard&) = delete;
 
 private:
-    RecursiveLock& lock_;
+    RecursiveLock& held;
 };
 
 } // namespace platform

@@ -75,7 +75,7 @@ private:
     /// The keys added, each path held once: a parent that was never added
     /// itself exists as a prefix of a path here, so a long path costs its
     /// own length and not that of every parent's path as well.
-    std::map<KeyName, RegistryKeyData> keys_;
+    std::map<KeyName, RegistryKeyData> keys;
 };
 
 /// An open key of a Registry, closed when the holder goes. The registry must
@@ -103,11 +103,11 @@ public:
     RegistryStatus QueryValue(const char* valueName, void* data, std::uint32_t* size,
                               RegistryValueType* type = nullptr) const;
 
-    void Close() noexcept { key_ = nullptr; }
-    bool IsOpen() const noexcept { return key_ != nullptr; }
+    void Close() noexcept { openKey = nullptr; }
+    bool IsOpen() const noexcept { return openKey != nullptr; }
 
 private:
-    const RegistryKeyData* key_ = nullptr;
+    const RegistryKeyData* openKey = nullptr;
 };
 
 /// ASCII case folding, as names are compared.

@@ -20,23 +20,23 @@ public:
     /// Takes the lock only if that needs no waiting; true when taken.
     bool TryLock() noexcept { return TryEnterCriticalSection(Section()) != 0; }
     /// Gives back one level of holding.
-    void Unlock() noexcept { LeaveCriticalSection(&section_); }
+    void Unlock() noexcept { LeaveCriticalSection(&section); }
 
     // No destructor: the critical section is never deleted, so a report made
     // during unload never meets a deleted lock.
 
 private:
     CRITICAL_SECTION* Section() noexcept {
-        InitOnceExecuteOnce(&created_, &Create, &section_, nullptr);
-        return &section_;
+        InitOnceExecuteOnce(&created, &Create, &section, nullptr);
+        return &section;
     }
     static BOOL CALLBACK Create(PINIT_ONCE, PVOID section, PVOID*) noexcept {
         InitializeCriticalSection(static_cast<CRITICAL_SECTION*>(section));
         return TRUE;
     }
 
-    INIT_ONCE created_ = INIT_ONCE_STATIC_INIT;
-    CRITICAL_SECTION section_{};
+    INIT_ONCE created = INIT_ONCE_STATIC_INIT;
+    CRITICAL_SECTION section{};
 };
 
 } // namespace platform

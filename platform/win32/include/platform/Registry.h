@@ -42,10 +42,10 @@ public:
                               RegistryValueType* type = nullptr) const;
 
     void Close() noexcept;
-    bool IsOpen() const noexcept { return key_ != nullptr; }
+    bool IsOpen() const noexcept { return openKey != nullptr; }
 
 private:
-    HKEY key_ = nullptr;
+    HKEY openKey = nullptr;
 };
 
 } // namespace platform

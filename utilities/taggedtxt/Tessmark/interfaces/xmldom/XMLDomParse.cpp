@@ -352,13 +352,13 @@ public:
     // The context for a parse of `text`, its input set and everything else
     // as a new context's; null when there is no memory for it.
     xmlParserCtxtPtr Begin(std::string_view text) {
-        if (busy_ || (context_ &&
-                      static_cast<std::size_t>(xmlDictSize(context_->dict)) > kMaxDictionaryNames))
-            spare_.reset(xmlNewParserCtxt());
-        xmlParserCtxtPtr context = busy_ ? spare_.get() : context_.get();
-        if (!busy_ && !context) {
-            context_.reset(xmlNewParserCtxt());
-            context = context_.get();
+        if (busy || (own &&
+                      static_cast<std::size_t>(xmlDictSize(own->dict)) > kMaxDictionaryNames))
+            spare.reset(xmlNewParserCtxt());
+        xmlParserCtxtPtr context = busy ? spare.get() : own.get();
+        if (!busy && !context) {
+            own.reset(xmlNewParserCtxt());
+            context = own.get();
         }
         if (!context)
             return nullptr;
@@ -379,24 +379,24 @@ public:
             xmlFreeInputStream(input);
             return nullptr;
         }
-        if (context != spare_.get())
-            busy_ = true;
+        if (context != spare.get())
+            busy = true;
         return context;
     }
     // Lets the context go: nothing of the parse stays in it.
     void End(xmlParserCtxtPtr context) noexcept {
         context->_private = nullptr;
         xmlCtxtReset(context);
-        if (context == spare_.get())
-            spare_.reset();
+        if (context == spare.get())
+            spare.reset();
         else
-            busy_ = false;
+            busy = false;
     }
 
 private:
-    ParserContextPtr context_;
-    ParserContextPtr spare_; // for a parse while the thread's own is busy
-    bool busy_ = false;
+    ParserContextPtr own;
+    ParserContextPtr spare; // for a parse while the thread's own is busy
+    bool busy = false;
 };
 
 thread_local ThreadParser threadParser;
@@ -404,13 +404,13 @@ thread_local ThreadParser threadParser;
 // Ends the parse's use of the thread's context however the parse ends.
 class ParseScope {
 public:
-    explicit ParseScope(xmlParserCtxtPtr context) noexcept : context_(context) {}
-    ~ParseScope() { threadParser.End(context_); }
+    explicit ParseScope(xmlParserCtxtPtr context) noexcept : own(context) {}
+    ~ParseScope() { threadParser.End(own); }
     ParseScope(const ParseScope&) = delete;
     ParseScope& operator=(const ParseScope&) = delete;
 
 private:
-    xmlParserCtxtPtr context_;
+    xmlParserCtxtPtr own;
 };
 
 } // namespace
