@@ -352,12 +352,15 @@ public:
     // The context for a parse of `text`, its input set and everything else
     // as a new context's; null when there is no memory for it.
     xmlParserCtxtPtr Begin(std::string_view text) {
-        if (busy || (own &&
-                      static_cast<std::size_t>(xmlDictSize(own->dict)) > kMaxDictionaryNames))
+        if (!busy && own && static_cast<std::size_t>(xmlDictSize(own->dict)) > kMaxDictionaryNames)
+            own.reset();
+        xmlParserCtxtPtr context = nullptr;
+        if (busy) {
             spare.reset(xmlNewParserCtxt());
-        xmlParserCtxtPtr context = busy ? spare.get() : own.get();
-        if (!busy && !context) {
-            own.reset(xmlNewParserCtxt());
+            context = spare.get();
+        } else {
+            if (!own)
+                own.reset(xmlNewParserCtxt());
             context = own.get();
         }
         if (!context)

@@ -1,0 +1,64 @@
+// Each thread parses with one reused parser context: documents parsed one
+// after another, on several threads, and past the point where the context is
+// made anew, are each exactly what a fresh parse gives, and outlive it.
+#include "XmlDomTestSupport.h"
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace xmldom::testing {
+namespace {
+
+// A document of `count` elements with names of their own (n<first>...).
+std::string DistinctNames(int first, int count) {
+    std::string xml = "<r>";
+    for (int i = first; i < first + count; ++i)
+        xml += "<n" + std::to_string(i) + " a=\"" + std::to_string(i) + "\">t</n" +
+               std::to_string(i) + ">";
+    return xml + "</r>";
+}
+
+TEST(XmlDomParserReuse, DocumentsOutliveTheContextAndItsRenewal) {
+    // 80,000 distinct names: more than the context keeps before it is renewed.
+    std::vector<ComPtr<XmlDocument>> kept;
+    for (int round = 0; round < 80; ++round)
+        kept.push_back(Parse(DistinctNames(round * 1000, 1000)));
+    for (int round = 0; round < 80; round += 13) {
+        const std::string name = "n" + std::to_string(round * 1000 + 999);
+        ComPtr<XmlNodeList> found =
+            kept[round]->documentElement()->selectNodes(Utf16("/r/" + name + "/@a"));
+        ComPtr<XmlNode> attribute;
+        ASSERT_EQ(found->item(0, attribute), S_OK);
+        ASSERT_TRUE(attribute);
+        EXPECT_EQ(attribute->text(), Utf16(std::to_string(round * 1000 + 999)));
+    }
+}
+
+TEST(XmlDomParserReuse, AFailedParseLeavesNothingForTheNext) {
+    EXPECT_FALSE(Parses("<a><b></a>"));
+    EXPECT_FALSE(Parses("<!DOCTYPE a [<!ENTITY e \"x\">]><a>&f;</a>"));
+    ComPtr<XmlDocument> doc = Parse("<a>&amp;<b/></a>");
+    EXPECT_EQ(doc->documentElement()->xml(), u"<a>&amp;<b/></a>");
+}
+
+TEST(XmlDomParserReuse, ThreadsParseWithContextsOfTheirOwn) {
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(8, 0);
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([t, &wrong] {
+            for (int i = 0; i < 200; ++i) {
+                ComPtr<XmlDocument> doc = NewDocument();
+                const std::u16string text = Utf16(DistinctNames(t * 10000 + i, 3));
+                if (!doc->loadXML(text.c_str()) || doc->documentElement()->text() != u"ttt")
+                    ++wrong[t];
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong, std::vector<int>(8, 0));
+}
+
+} // namespace
+} // namespace xmldom::testing
