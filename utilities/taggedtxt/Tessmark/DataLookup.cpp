@@ -138,6 +138,7 @@ HRESULT TaggedTextComponent::LookupSourceText(Resolution& call, const char16_t* 
         }
         const std::uint64_t generation = sourceCache.Generation();
         Selection selection;
+        bool remember = true; // false once a text could not be kept
 
         // The one place that catches raised DOM errors: a document whose
         // selection fails is passed over for the next one.
@@ -174,13 +175,18 @@ HRESULT TaggedTextComponent::LookupSourceText(Resolution& call, const char16_t* 
             } else if (node) {
                 found = true;
                 (void)call.AppendText(text.c_str(), style);
-                selection.texts.push_back(std::move(text));
+                try {
+                    if (remember)
+                        selection.texts.push_back(std::move(text));
+                } catch (const std::bad_alloc&) {
+                    remember = false; // the lookup goes on; only the memory is lost
+                }
             }
         }
         if (result < 0)
             break;
         // Kept only when complete, and when no callback destroyed the item.
-        if (!call.overLimit && sourceCache.Generation() == generation)
+        if (remember && !call.overLimit && sourceCache.Generation() == generation)
             sourceCache.KeepSelection(*item, expression, std::move(selection));
     }
     if (result >= 0 && !found)

@@ -264,13 +264,17 @@ HRESULT StorageCollection::Clear() {
 }
 
 void StorageCollection::KeepSelection(StorageItem& item, std::u16string_view expression,
-                                      Selection selection) {
+                                      Selection selection) noexcept {
     if (selectionBytes > kSelectionBudget) {
         for (const std::unique_ptr<StorageItem>& each : items)
             each->ForgetSelections();
         selectionBytes = 0;
     }
-    selectionBytes += item.KeepSelection(expression, std::move(selection));
+    try {
+        selectionBytes += item.KeepSelection(expression, std::move(selection));
+    } catch (const std::bad_alloc&) {
+        // Not remembered: the next lookup selects again.
+    }
 }
 
 } // namespace tessmark

@@ -101,7 +101,8 @@ public:
     /// Remembers what `expression` selected in `item` (an item of this
     /// collection). Past kSelectionBudget bytes the remembered selections of
     /// every item are dropped first, so they never hold more than that.
-    void KeepSelection(StorageItem& item, std::u16string_view expression, Selection selection);
+    void KeepSelection(StorageItem& item, std::u16string_view expression,
+                       Selection selection) noexcept;
 
     /// Changes whenever items are destroyed, so that a caller holding an
     /// item across a callback can tell whether it still exists.
