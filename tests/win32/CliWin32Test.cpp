@@ -1,9 +1,10 @@
 // The command-line host's Windows facilities, white-box: declared encodings
-// through the system's code pages, MSXML's well-formedness check, and the
-// output file replaced in one step.
+// through the system's code pages, records in the ANSI code page, MSXML's
+// well-formedness check, and the output file replaced in one step.
 #include "tools/tessmark/OutputFile.h"
 #include "tools/tessmark/TextDecoding.h"
 #include "tools/tessmark/XmlCheck.h"
+#include "tools/tessmark/win32/AnsiRecord.h"
 
 #include <tessmark/TessmarkText.h>
 
@@ -88,6 +89,16 @@ TEST(CliDecodingWin32Test, UnknownEncodingsAndInvalidBytesAreErrors) {
         EXPECT_FALSE(DecodeXmlText(c.bytes, text, notes, error));
         EXPECT_EQ(error, c.error);
     }
+}
+
+TEST(CliRecordsWin32Test, RecordsAreWrittenInTheAnsiCodePage) {
+    if (GetACP() != 1252)
+        GTEST_SKIP() << "written for code page 1252 (Wine's default locale)";
+    bool replaced = true;
+    EXPECT_EQ(ToAnsiCodePage("<a>Caf\xC3\xA9 \xE2\x82\xAC</a>", replaced), "<a>Caf\xE9 \x80</a>");
+    EXPECT_FALSE(replaced);
+    EXPECT_EQ(ToAnsiCodePage("<a>\xE2\x98\x83</a>", replaced), "<a>?</a>");
+    EXPECT_TRUE(replaced);
 }
 
 // MSXML gives the reason, and the line and column where it knows them
