@@ -4,6 +4,7 @@
 #include "kit/ModuleLoader.h"
 #include "kit/RecordingSink.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -235,7 +236,11 @@ TEST_F(ResolutionTest, FileFieldsOfAnExistingFile) {
 TEST_F(ResolutionTest, FieldsOfALinuxDocumentPath) {
     const DatedFile file(1700000000);
     ASSERT_FALSE(file.Path().empty());
-    const std::string& narrow = file.Path();
+    std::string narrow = file.Path();
+#ifdef _WIN32
+    // Windows takes forward slashes too: the same file's path written the Linux way.
+    std::replace(narrow.begin(), narrow.end(), '\\', '/');
+#endif
     const std::size_t slash = narrow.rfind('/');
     ASSERT_NE(slash, std::string::npos);
     const std::u16string path = Wide(narrow);

@@ -57,12 +57,25 @@ TEST_F(WrittenFormTest, UnknownElementsOfEachKind) {
          u"<root xml:space=\"preserve\">foo\n\r\n\r\r\nbar</root>",
          {Text(u"<root xml:space=\"preserve\">foo\r\n\r\n\r\n\r\nbar</root>"),
           Text(u"foo\n\n\n\nbar")}},
+#ifndef _WIN32
         {"line ends in a comment",
          u"<body><!--A \nCo\rmment--></body>",
          {Text(u"<!--A \r\nCo\r\nmment-->")}},
         {"line ends in a processing instruction",
          u"<body><?note a\nb?></body>",
          {Text(u"<?note a\r\nb?>")}},
+#else
+        // Windows keeps its DOM's (MSXML's) answers (README, "Differences on
+        // Windows"): line feeds in comments and processing instructions, an
+        // element without content as an empty-element tag, namespace
+        // declarations ahead of the attributes, and a text node's text trimmed.
+        {"line ends in a comment are line feeds",
+         u"<body><!--A \nCo\rmment--></body>",
+         {Text(u"<!--A \nCo\nmment-->")}},
+        {"line ends in a processing instruction are line feeds",
+         u"<body><?note a\nb?></body>",
+         {Text(u"<?note a\nb?>")}},
+#endif
         {"dropped white space comes back as a line end and indentation",
          u"<Root>\n\t<Sub val=\"A\" />\n</Root>",
          {Text(u"<Root>\r\n\t<Sub val=\"A\"/>\r\n</Root>"), Text(u"<Sub val=\"A\"/>")}},
@@ -70,16 +83,35 @@ TEST_F(WrittenFormTest, UnknownElementsOfEachKind) {
          u"<root>\n<a>\n<b/>\n</a>\n</root>",
          {Text(u"<root>\r\n\t<a>\r\n\t\t<b/>\r\n\t</a>\r\n</root>"), Text(u"<a>\r\n\t<b/>\r\n</a>"),
           Text(u"<b/>")}},
+#ifndef _WIN32
         {"an element of white space only", u"<body><a>  </a></body>", {Text(u"<a>\r\n</a>")}},
         {"preserved white space is written as it stands",
          u"<body><a xml:space=\"preserve\">\n<b/>\n</a></body>",
          {Text(u"<a xml:space=\"preserve\">\r\n<b/>\r\n</a>"), Text(u"\n"), Text(u"<b/>"),
           Text(u"\n")}},
         {"start and end tags stay", u"<body><a></a></body>", {Text(u"<a></a>")}},
+#else
+        {"an element of white space only is an empty-element tag",
+         u"<body><a>  </a></body>",
+         {Text(u"<a/>")}},
+        {"preserved white space is written as it stands, its text trimmed",
+         u"<body><a xml:space=\"preserve\">\n<b/>\n</a></body>",
+         {Text(u"<a xml:space=\"preserve\">\r\n<b/>\r\n</a>"), Text(u""), Text(u"<b/>"),
+          Text(u"")}},
+        {"start and end tags become an empty-element tag",
+         u"<body><a></a></body>",
+         {Text(u"<a/>")}},
+#endif
         {"an empty-element tag stays", u"<body><a/></body>", {Text(u"<a/>")}},
+#ifndef _WIN32
         {"attributes and declarations in source order",
          u"<body><b ns:attr=\"value\" xmlns:ns=\"uri\"/></body>",
          {Text(u"<b ns:attr=\"value\" xmlns:ns=\"uri\"/>")}},
+#else
+        {"namespace declarations ahead of the attributes",
+         u"<body><b ns:attr=\"value\" xmlns:ns=\"uri\"/></body>",
+         {Text(u"<b xmlns:ns=\"uri\" ns:attr=\"value\"/>")}},
+#endif
         {"> in an attribute value",
          u"<body><a v=\"x>y &amp; &lt;z&quot;\" style=\"S\"/></body>",
          {Text(u"<a v=\"x&gt;y &amp; &lt;z&quot;\" style=\"S\"/>", u"S")}},

@@ -12,8 +12,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <dlfcn.h>
 #include <string>
+#ifndef _WIN32
+#include <dlfcn.h>
+#endif
 
 namespace {
 

@@ -16,13 +16,13 @@ using namespace testkit;
 namespace {
 
 TEST(WindowsModuleTest, RecordTextsAreInTheAnsiCodePage) {
-    LoadedModule module;
-    ASSERT_TRUE(module.Loaded()) << module.Error();
-    ComPtr<ITaggedText> component = module.CreateComponent();
+    const tessmark::Module module{ModulePath()};
+    ASSERT_TRUE(module.IsLoaded()) << module.Error();
+    ComPtr<ITaggedText> component = NewComponent(module);
     ASSERT_TRUE(component);
     ScriptedProvider provider;
     ASSERT_EQ(component->SetSourceDataProvider(&provider), S_OK);
-    provider.Serve(u"s", MakeBlob({"<a>Caf\xE9 \xA9</a>"}));
+    provider.Serve(u"s", tessmark::BuildBlob({"<a>Caf\xE9 \xA9</a>"}));
 
     wchar_t expected[16] = {};
     const int units = MultiByteToWideChar(CP_ACP, 0, "Caf\xE9 \xA9", 6, expected, 16);

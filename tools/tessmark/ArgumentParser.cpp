@@ -61,6 +61,9 @@ bool ReadsStandardInputTwice(const Options& options) {
 class Grammar {
 public:
     explicit Grammar(Options& options) : options_(options) {
+        // Options are "-x" and "--name" on every platform: on Windows, too, a
+        // "/path" is a file, not an option (CLI11's default there).
+        app_.allow_windows_style_options(false);
         app_.set_help_flag("-h,--help");
         app_.set_version_flag("--version", std::string());
         app_.require_subcommand(0, 1);

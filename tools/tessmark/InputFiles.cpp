@@ -92,7 +92,14 @@ bool ReadBytes(const std::string& path, std::size_t limit, Content content, std:
     bytes.clear();
     if (path == "-")
         return ReadDescriptor(STDIN_FILENO, path, limit, content, bytes, error);
+#ifdef _WIN32
+    // The path is UTF-8; the bytes as they are, and no child process inherits them.
+    const std::u16string widePath = ToUtf16(path);
+    const int fd = ::_wopen(reinterpret_cast<const wchar_t*>(widePath.c_str()),
+                            _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+#else
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+#endif
     if (fd < 0) {
         error = "cannot open " + DisplayName(path) + ": " + std::strerror(errno);
         return false;

@@ -3,6 +3,9 @@
 #include "Commands.h"
 #include "Console.h"
 #include "HelpText.h"
+#ifdef _WIN32
+#include "win32/Startup.h"
+#endif
 
 #include <clocale>
 #include <exception>
@@ -39,7 +42,14 @@ int main(int argc, char** argv) {
     // Field values follow the user's locale, as they would in a host application.
     std::setlocale(LC_ALL, "");
 
+#ifdef _WIN32
+    (void)argc;
+    (void)argv;
+    UseBinaryStandardStreams();
+    const ParseOutcome outcome = ParseArguments(CommandLineArguments());
+#else
     const ParseOutcome outcome = ParseArguments(std::vector<std::string>(argv + 1, argv + argc));
+#endif
     switch (outcome.action) {
     case ParseOutcome::Action::ShowHelp:
         return Print(HelpText());

@@ -2,6 +2,9 @@
 
 #include "BlobCheck.h"
 #include "InputFiles.h"
+#ifdef _WIN32
+#include "win32/AnsiRecord.h"
+#endif
 
 #include <map>
 
@@ -35,13 +38,22 @@ bool AppendRecords(const std::vector<std::string>& files, StreamData& data, Warn
             return false;
         for (const std::string& note : notes)
             warnings.Add(note);
+        std::optional<XmlProblem> problem = CheckWellFormed(text);
+#ifdef _WIN32
+        // The module reads a record in the ANSI code page there.
+        bool replaced = false;
+        text = ToAnsiCodePage(text, replaced);
+        if (replaced)
+            warnings.Add(DisplayName(file) +
+                         ": characters the ANSI code page lacks were replaced by '?'");
+#endif
         const std::size_t room = kMaxBlobSize - data.blob.size(); // never exceeds the maximum
         if (text.size() > room || room - text.size() < 5) {       // length field and NUL
             error = TooLarge(file);
             return false;
         }
         data.blob += BuildBlob({text});
-        data.records.push_back({LocationName(file), CheckWellFormed(text)});
+        data.records.push_back({LocationName(file), std::move(problem)});
     }
     return true;
 }

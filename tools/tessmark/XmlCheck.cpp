@@ -44,16 +44,6 @@ xmlParserInputPtr RefuseExternalEntity(void*, const xmlChar*, const xmlChar*) {
 
 } // namespace
 
-std::string XmlProblem::At(const std::string& name) const {
-    std::string text = name;
-    if (line > 0) {
-        text += ":" + std::to_string(line);
-        if (column > 0)
-            text += ":" + std::to_string(column);
-    }
-    return text + ": " + cause;
-}
-
 std::optional<XmlProblem> CheckWellFormed(std::string_view utf8) {
     if (utf8.empty())
         return XmlProblem{0, 0, "the text is empty"};

@@ -10,11 +10,11 @@
 namespace tessmark::cli {
 
 struct XmlProblem {
-    int line = 0;   // 1-based; 0 when libxml2 gave none
-    int column = 0; // 1-based; 0 when libxml2 gave none
+    int line = 0;   // 1-based; 0 when the parser gave none
+    int column = 0; // 1-based; 0 when the parser gave none
     std::string cause;
 
-    /// "NAME:LINE:COLUMN: cause" (without the parts libxml2 did not give).
+    /// "NAME:LINE:COLUMN: cause" (without the parts the parser did not give).
     std::string At(const std::string& name) const;
 };
 
