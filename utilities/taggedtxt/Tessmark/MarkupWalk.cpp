@@ -10,6 +10,22 @@ namespace tessmark {
 using diagnostics::Report;
 using xmldom::XmlNode;
 
+namespace {
+
+// Whether the terminated `text` is `known`, read in one pass: it stops at the
+// first difference, and `known` holds no NUL, so it never reads past the end
+// of a shorter text.
+bool IsSameText(const std::u16string& known, const char16_t* text) noexcept {
+    const std::size_t n = known.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (text[i] != known[i])
+            return false;
+    }
+    return text[n] == u'\0';
+}
+
+} // namespace
+
 bool Resolution::Spend(std::size_t units) noexcept {
     if (overLimit || units > kOutputLimit - written) {
         overLimit = true;
@@ -65,13 +81,12 @@ HRESULT TaggedTextComponent::ResolveMarkup(const char16_t* markup, TextSink* sin
     }
     // A document never changes once parsed, so the mark-up of the last
     // resolution, when it comes again, is walked as it stands.
-    const std::u16string_view text(markup);
-    if (!markupDocText || *markupDocText != text) {
+    if (!markupDocText || !IsSameText(*markupDocText, markup)) {
         markupDocText.reset();
         // Mark-up that does not parse produces no output at all.
         if (!markupDoc->loadXML(markup))
             return S_OK;
-        markupDocText.emplace(text);
+        markupDocText.emplace(markup);
     }
     if (sink)
         (void)sink->BeginOutput();
