@@ -8,21 +8,6 @@ namespace platform {
 HostEngine::HostEngine(const char* fileName) noexcept
     : library(fileName ? dlopen(fileName, RTLD_NOW) : nullptr) {}
 
-HostEngine::~HostEngine() {
-    release();
-}
-
-HostEngine::HostEngine(HostEngine&& other) noexcept
-    : library(std::exchange(other.library, nullptr)) {}
-
-HostEngine& HostEngine::operator=(HostEngine&& other) noexcept {
-    if (this != &other) {
-        release();
-        library = std::exchange(other.library, nullptr);
-    }
-    return *this;
-}
-
 QGetAppCLSIDFunc HostEngine::GetAppCLSID() const noexcept {
     if (!library)
         return nullptr;

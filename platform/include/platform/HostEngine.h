@@ -5,6 +5,8 @@
 
 #include <tessmark/TessmarkTypes.h>
 
+#include <utility>
+
 namespace platform {
 
 /// The library's export: fills `clsid` with the class identifier of the host
@@ -35,9 +37,15 @@ public:
     HostEngine() noexcept = default;
     /// Loads `fileName` with RTLD_NOW; check IsLoaded().
     explicit HostEngine(const char* fileName) noexcept;
-    ~HostEngine();
-    HostEngine(HostEngine&& other) noexcept;
-    HostEngine& operator=(HostEngine&& other) noexcept;
+    ~HostEngine() { release(); }
+    HostEngine(HostEngine&& other) noexcept : library(std::exchange(other.library, nullptr)) {}
+    HostEngine& operator=(HostEngine&& other) noexcept {
+        if (this != &other) {
+            release();
+            library = std::exchange(other.library, nullptr);
+        }
+        return *this;
+    }
     HostEngine(const HostEngine&) = delete;
     HostEngine& operator=(const HostEngine&) = delete;
 
@@ -49,6 +57,7 @@ public:
     QGetAppCLSIDFunc GetAppCLSID() const noexcept;
 
 private:
+    /// Unloads the library (each platform's own call); the field is null after.
     void release() noexcept;
 
     void* library = nullptr;
