@@ -136,6 +136,13 @@ TEST_F(CliRender, RepairedInputRendersWithAWarning) {
         {"<?xml version=\"1.0\" encoding=\"UTF-16\"?><body>caf\xC3\xA9</body>",
          "tessmark: warning: standard input: declares the encoding 'UTF-16' but is written in a "
          "one-byte encoding; read as UTF-8\n"},
+        // Encoding names match in any case.
+        {"<?xml version=\"1.0\" encoding=\"UTF-16LE\"?><body>caf\xC3\xA9</body>",
+         "tessmark: warning: standard input: declares the encoding 'UTF-16LE' but is written in "
+         "a one-byte encoding; read as UTF-8\n"},
+        {"<?xml version=\"1.0\" encoding=\"utf-16be\"?><body>caf\xC3\xA9</body>",
+         "tessmark: warning: standard input: declares the encoding 'utf-16be' but is written in "
+         "a one-byte encoding; read as UTF-8\n"},
         {"<body>caf\xC3\xA9\xFF</body>",
          "tessmark: warning: standard input: invalid UTF-8 at byte offset 11 (and wherever else "
          "it occurs) was replaced by U+FFFD\n"},
@@ -147,6 +154,20 @@ TEST_F(CliRender, RepairedInputRendersWithAWarning) {
         EXPECT_EQ(result.err, warning);
         EXPECT_EQ(RunCli({"--strict", "render", "-"}, bytes).exitCode, 1);
     }
+}
+
+TEST_F(CliRender, AnEncodingWhoseTextOutgrowsItsBytesIsDecodedWhole) {
+    // TSCII byte 0x82 is four characters, U+0BB8 U+0BCD U+0BB0 U+0BC0:
+    // eight bytes of UTF-16 for one.
+    const std::string sri = "\xE0\xAE\xB8\xE0\xAF\x8D\xE0\xAE\xB0\xE0\xAF\x80";
+    std::string expected;
+    for (int i = 0; i < 100; ++i)
+        expected += sri;
+    const auto result = RunCli({"render", "-"}, "<?xml version=\"1.0\" encoding=\"tscii\"?><body>" +
+                                                    std::string(100, '\x82') + "</body>");
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, expected + "\n");
+    EXPECT_EQ(result.err, "");
 }
 
 TEST_F(CliRender, AnEncodingThatCannotBeReadIsAnError) {

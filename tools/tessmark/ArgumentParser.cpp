@@ -1,5 +1,7 @@
 #include "ArgumentParser.h"
 
+#include "TerminalText.h"
+
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -32,7 +34,7 @@ StreamSource ParseStreamSource(const std::string& option, const std::string& val
         kind == StreamSource::Kind::Records ? "STREAM=FILE[,FILE...]" : "STREAM=FILE";
     const std::size_t equals = value.find('=');
     if (equals == std::string::npos || equals == 0 || equals + 1 == value.size())
-        throw UsageError{option + " expects " + expected + ", not '" + value + "'"};
+        throw UsageError{option + " expects " + expected + ", not " + QuoteName(value)};
     StreamSource source;
     source.kind = kind;
     source.stream = value.substr(0, equals);
@@ -43,7 +45,7 @@ StreamSource ParseStreamSource(const std::string& option, const std::string& val
         source.files = SplitOnCommas(files);
     if (std::any_of(source.files.begin(), source.files.end(),
                     [](const std::string& file) { return file.empty(); }))
-        throw UsageError{option + " expects " + expected + ", not '" + value + "'"};
+        throw UsageError{option + " expects " + expected + ", not " + QuoteName(value)};
     return source;
 }
 
@@ -125,15 +127,15 @@ private:
         std::string first = extras.front();
         if (first.size() < 2 || first[0] != '-') {
             if (command == nullptr)
-                throw UsageError{"unknown command '" + first +
-                                 "' (expected render, check or blob)"};
-            throw UsageError{"unexpected argument '" + first + "'"};
+                throw UsageError{"unknown command " + QuoteName(first) +
+                                 " (expected render, check or blob)"};
+            throw UsageError{"unexpected argument " + QuoteName(first)};
         }
         first = first.substr(0, first.find('='));
         if (command != render_ && render_->get_option_no_throw(first) != nullptr)
-            throw UsageError{"option '" + first + "' belongs to render, not " +
+            throw UsageError{"option " + QuoteName(first) + " belongs to render, not " +
                              (command ? command->get_name() : std::string("the command line"))};
-        throw UsageError{"unknown option '" + first + "'"};
+        throw UsageError{"unknown option " + QuoteName(first)};
     }
 
     void FinishRender() {
@@ -146,8 +148,8 @@ private:
                 {"html", OutputFormat::Html}};
             const auto found = formats.find(format_);
             if (found == formats.end())
-                throw UsageError{"--format must be text, ansi, json or html, not '" + format_ +
-                                 "'"};
+                throw UsageError{"--format must be text, ansi, json or html, not " +
+                                 QuoteName(format_)};
             options_.format = found->second;
         }
         if (!color_.empty()) {
@@ -156,7 +158,7 @@ private:
                                                                    {"never", ColorWhen::Never}};
             const auto found = whens.find(color_);
             if (found == whens.end())
-                throw UsageError{"--color must be auto, always or never, not '" + color_ + "'"};
+                throw UsageError{"--color must be auto, always or never, not " + QuoteName(color_)};
             options_.color = found->second;
         }
         // --data and --blob in command-line order: each occurrence takes the

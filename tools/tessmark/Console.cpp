@@ -1,5 +1,7 @@
 #include "Console.h"
 
+#include "TerminalText.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,17 +22,30 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
-void PrintError(std::string_view message) {
-    std::string line = "tessmark: ";
-    line.append(message);
+namespace {
+
+void WriteErrorLine(std::string_view prefix, std::string_view message, bool verbatim) {
+    std::string line(prefix);
+    if (!verbatim && IsTerminal(STDERR_FILENO))
+        line += ShowControls(message);
+    else
+        line.append(message);
     line.push_back('\n');
     WriteAll(STDERR_FILENO, line); // nowhere left to report a failure
 }
 
+} // namespace
+
+void PrintError(std::string_view message) {
+    WriteErrorLine("tessmark: ", message, false);
+}
+
 void PrintLine(std::string_view message) {
-    std::string line(message);
-    line.push_back('\n');
-    WriteAll(STDERR_FILENO, line);
+    WriteErrorLine("", message, false);
+}
+
+void PrintErrorVerbatim(std::string_view message) {
+    WriteErrorLine("tessmark: ", message, true);
 }
 
 bool WouldReadTerminal(bool fileNamed) {

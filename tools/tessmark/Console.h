@@ -9,10 +9,14 @@
 
 namespace tessmark::cli {
 
-/// Writes "tessmark: MESSAGE" and a line end to standard error.
+/// Writes "tessmark: MESSAGE" and a line end to standard error. On a
+/// terminal, control characters in MESSAGE show as escapes (ShowControls).
 void PrintError(std::string_view message);
-/// Writes MESSAGE and a line end to standard error, as it is.
+/// Writes MESSAGE and a line end to standard error, escaped as PrintError does.
 void PrintLine(std::string_view message);
+/// As PrintError, for a message whose escape sequences are meant for the
+/// terminal (the colour legend): its own text must be escaped already.
+void PrintErrorVerbatim(std::string_view message);
 /// Writes all of `bytes` to `fd`, retrying short writes; false with errno set.
 bool WriteAll(int fd, std::string_view bytes);
 /// Writes all of `bytes` to standard output; false with `error` set on failure.

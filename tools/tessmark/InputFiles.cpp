@@ -1,5 +1,6 @@
 #include "InputFiles.h"
 
+#include "TerminalText.h"
 #include "TextDecoding.h"
 #include <tessmark/TessmarkHost.h>
 
@@ -80,11 +81,15 @@ bool ReadDescriptor(int fd, const std::string& path, std::size_t limit, Content 
 } // namespace
 
 std::string DisplayName(const std::string& path) {
-    return path == "-" ? std::string("standard input") : "'" + path + "'";
+    return path == "-" ? std::string("standard input") : QuoteName(path);
 }
 
 std::string LocationName(const std::string& path) {
-    return path == "-" ? std::string("<stdin>") : path;
+    if (path == "-")
+        return "<stdin>";
+    // Bare, as compilers write it, unless quoting has something to escape.
+    std::string quoted = QuoteName(path);
+    return quoted == "'" + path + "'" ? path : quoted;
 }
 
 bool ReadBytes(const std::string& path, std::size_t limit, Content content, std::string& bytes,

@@ -2,6 +2,7 @@
 // in the installed layout's module folder relative to it.
 #include "ModuleLocation.h"
 #include "ModuleFiles.h"
+#include "TerminalText.h"
 
 #ifndef TESSMARK_INSTALLED_MODULE_DIR
 #error "TESSMARK_INSTALLED_MODULE_DIR must be defined by the build"
@@ -25,7 +26,7 @@ bool LoadModule(const std::optional<std::string>& explicitPath, Module& module,
         // A user naming a file means the file.
         const std::string path = AsFilePath(*explicitPath);
         if (IsOtherThanARegularFile(path)) {
-            error = "cannot load the module: '" + path + "' is not a regular file";
+            error = "cannot load the module: " + QuoteName(path) + " is not a regular file";
             return false;
         }
         if (module.Load(path))
@@ -40,7 +41,7 @@ bool LoadModule(const std::optional<std::string>& explicitPath, Module& module,
         if (!Exists(candidate))
             continue;
         if (IsOtherThanARegularFile(candidate)) {
-            error = "cannot load the module: '" + candidate + "' is not a regular file";
+            error = "cannot load the module: " + QuoteName(candidate) + " is not a regular file";
             return false;
         }
         if (module.Load(candidate))

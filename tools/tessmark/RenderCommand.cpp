@@ -6,6 +6,7 @@
 #include "OutputFile.h"
 #include "OutputFormats.h"
 #include "SourceData.h"
+#include "TerminalText.h"
 #include "Warnings.h"
 
 #include <cstdlib>
@@ -29,17 +30,32 @@ bool WantsColour(const Options& options) {
     return WritesToStandardOutput(options) && ::isatty(STDOUT_FILENO) == 1;
 }
 
+// The calls with the control characters of their text (bound for a terminal
+// on standard output), or of their styles (named in the colour legend on a
+// terminal's standard error), shown as escapes.
+std::vector<SinkCall> ShowControlsIn(std::vector<SinkCall> calls, bool text, bool styles) {
+    for (SinkCall& call : calls) {
+        if (text && call.text)
+            call.text = ToUtf16(ShowControls(ToUtf8(*call.text)));
+        if (styles && call.style)
+            call.style = ToUtf16(ShowControls(ToUtf8(*call.style)));
+    }
+    return calls;
+}
+
 std::string Format(const Options& options, const std::vector<SinkCall>& calls,
                    const std::string& input) {
+    const bool onTerminal = WritesToStandardOutput(options) && IsTerminal(STDOUT_FILENO);
     switch (options.format) {
     case OutputFormat::Text:
         break;
     case OutputFormat::Ansi:
         if (WantsColour(options)) {
             std::string legend;
-            std::string out = FormatAsAnsi(calls, legend);
+            std::string out =
+                FormatAsAnsi(ShowControlsIn(calls, onTerminal, IsTerminal(STDERR_FILENO)), legend);
             if (!legend.empty())
-                PrintError("styles:\n" + legend.substr(0, legend.size() - 1));
+                PrintErrorVerbatim("styles:\n" + legend.substr(0, legend.size() - 1));
             return out;
         }
         break;
@@ -48,7 +64,7 @@ std::string Format(const Options& options, const std::vector<SinkCall>& calls,
     case OutputFormat::Html:
         return FormatAsHtml(calls, options.caption, input == "-" ? "tessmark" : input);
     }
-    return FormatAsText(calls);
+    return FormatAsText(onTerminal ? ShowControlsIn(calls, true, false) : calls);
 }
 
 } // namespace
@@ -62,6 +78,12 @@ int RunRender(const Options& options) {
     const std::string input = options.inputs.empty() ? "-" : options.inputs.front();
     Warnings warnings(options.quiet);
     std::string error;
+    // Opened first: an output that cannot be written fails before the work.
+    OutputFile outputFile;
+    if (!WritesToStandardOutput(options) && !outputFile.Open(*options.outputPath, error)) {
+        PrintError("cannot write the output: " + error);
+        return kExitFailure;
+    }
     std::u16string markup;
     std::vector<std::string> notes;
     if (!ReadUtf16Text(input, markup, notes, error)) {
@@ -106,9 +128,8 @@ int RunRender(const Options& options) {
     const bool rendered = Succeeded(hr) && sink.BeganOutput();
     if (WritesToStandardOutput(options) || rendered) {
         const std::string output = Format(options, sink.Calls(), input);
-        const bool written = WritesToStandardOutput(options)
-                                 ? WriteStdout(output, error)
-                                 : WriteFileWhole(*options.outputPath, output, error);
+        const bool written = WritesToStandardOutput(options) ? WriteStdout(output, error)
+                                                             : outputFile.Commit(output, error);
         if (!written) {
             PrintError("cannot write the output: " + error);
             return kExitFailure;

@@ -2,6 +2,7 @@
 
 #include "BlobCheck.h"
 #include "InputFiles.h"
+#include "TerminalText.h"
 #ifdef _WIN32
 #include "win32/AnsiRecord.h"
 #endif
@@ -17,7 +18,7 @@ std::string TooLarge(const std::string& file) {
 }
 
 std::string Quoted(const std::u16string& key) {
-    return "'" + ToUtf8(key) + "'";
+    return QuoteName(ToUtf8(key));
 }
 
 std::string JoinQuoted(const std::set<std::u16string>& keys) {
@@ -81,9 +82,9 @@ void WarnAboutRefusedRecords(const std::string& stream, const StreamData& data,
         if (!record.problem)
             continue;
         const std::size_t after = data.records.size() - i - 1;
-        std::string consequence = stream.empty()
-                                      ? "; the module will not use this record"
-                                      : "; stream '" + stream + "' will not use this record";
+        std::string consequence =
+            stream.empty() ? "; the module will not use this record"
+                           : "; stream " + QuoteName(stream) + " will not use this record";
         if (after > 0)
             consequence += " nor the " + std::to_string(after) +
                            (after == 1 ? " record after it" : " records after it");
@@ -106,7 +107,7 @@ bool LoadSourceData(const std::vector<StreamSource>& sources, StreamProvider& pr
     for (auto& [stream, data] : streams) {
         WarnAboutRefusedRecords(stream, data, warnings);
         if (Failed(provider.Serve(ToUtf16(stream), std::move(data.blob)))) {
-            error = "source data of stream '" + stream + "' are too large";
+            error = "source data of stream " + QuoteName(stream) + " are too large";
             return false;
         }
     }

@@ -1,6 +1,7 @@
 #include "TextDecoding.h"
 
 #include "EncodingConversion.h"
+#include "TerminalText.h"
 #include <tessmark/TessmarkHost.h>
 
 #include <algorithm>
@@ -93,12 +94,14 @@ bool DecodeXmlText(std::string_view bytes, std::u16string& text, std::vector<std
     std::size_t bomLength = 0;
     std::string encoding = DetectEncoding(bytes, bomLength);
     bytes.remove_prefix(bomLength);
-    const std::string upper = Upper(encoding);
-    if (bomLength == 0 && upper.rfind("UTF-16", 0) == 0 && encoding != "UTF-16LE" &&
-        encoding != "UTF-16BE") {
+    // Without a mark and with a first character one byte wide, the encoding
+    // named is the declaration's; names match in any case.
+    const bool oneByteStart =
+        bomLength == 0 && bytes.size() >= 2 && bytes[0] != '\0' && bytes[1] != '\0';
+    if (oneByteStart && Upper(encoding).rfind("UTF-16", 0) == 0) {
         // Declared UTF-16, yet its first character is one byte wide.
-        notes.push_back("declares the encoding '" + encoding +
-                        "' but is written in a one-byte encoding; read as UTF-8");
+        notes.push_back("declares the encoding " + QuoteName(encoding) +
+                        " but is written in a one-byte encoding; read as UTF-8");
         encoding = "UTF-8";
     }
     if (!IsUtf8Name(Upper(encoding)))

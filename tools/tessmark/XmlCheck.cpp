@@ -3,6 +3,7 @@
 #include <climits>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
+#include <libxml/xmlversion.h>
 #include <memory>
 
 namespace tessmark::cli {
@@ -15,11 +16,19 @@ struct FreeDoc {
     void operator()(xmlDocPtr doc) const { xmlFreeDoc(doc); }
 };
 
+// The error argument of libxml2's structured error callbacks, const since
+// 2.12 (as the module's DOM adapter declares it too).
+#if LIBXML_VERSION >= 21200
+using XmlErrorArg = const xmlError*;
+#else
+using XmlErrorArg = xmlError*;
+#endif
+
 constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_IGNORE_ENC | XML_PARSE_NOWARNING;
 
 // The context's own error channel: libxml2's process-wide handlers stay as
 // they are, and nothing goes to standard error.
-void OnError(void* userData, xmlErrorPtr error) {
+void OnError(void* userData, XmlErrorArg error) {
     auto* context = static_cast<xmlParserCtxtPtr>(userData);
     if (context == nullptr || error == nullptr || error->level < XML_ERR_ERROR)
         return;

@@ -3,6 +3,7 @@
 // (MultiByteToWideChar). The names known are the common IANA names below and
 // the numbered forms "windows-N", "cpN" and "ibmN".
 #include "../EncodingConversion.h"
+#include "../TerminalText.h"
 
 #include <windows.h>
 
@@ -180,7 +181,7 @@ bool ConvertToUtf16(std::string_view bytes, const std::string& encoding, std::u1
         return ConvertUnicode(bytes, encoding, 4, upper != "UTF-32LE", text, error);
     const UINT codePage = CodePageOf(encoding);
     if (codePage == 0 || !IsValidCodePage(codePage)) {
-        error = "declares the encoding '" + encoding + "', which this system cannot convert";
+        error = "declares the encoding " + QuoteName(encoding) + ", which this system cannot convert";
         return false;
     }
     return ConvertCodePage(bytes, encoding, codePage, text, error);
