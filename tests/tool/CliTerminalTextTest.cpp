@@ -59,6 +59,17 @@ TEST_F(CliTerminalText, TextOnATerminalShowsControlsAsEscapes) {
     EXPECT_EQ(FromTerminal(result.out), "\x1B[31m" + kShown + "\x1B[0m\n");
 }
 
+TEST_F(CliTerminalText, TheColourLegendOnATerminalShowsControlsInStyleNames) {
+    const std::string styled = dir.Write("styled.xml", "<body style=\"B&#13;&#x9B;x\">t</body>");
+    ProcessSetup onTerminal;
+    onTerminal.out = Stream::Terminal;
+    onTerminal.err = Stream::Terminal;
+    CliProcess run({"render", "--format", "ansi", "--color=always", styled}, onTerminal);
+    const std::string shown = FromTerminal(run.Wait().out);
+    EXPECT_NE(shown.find("tessmark: styles:\n  \x1B[31mB\\r\\x9bx\x1B[0m\n"), std::string::npos)
+        << shown;
+}
+
 TEST_F(CliTerminalText, TextToAFileOrAPipeKeepsThemAsTheyAre) {
     EXPECT_EQ(RunCli({"render", input}).out, kRaw + "\n");
     ProcessSetup toPipe;

@@ -174,6 +174,14 @@ TEST_F(CliOutputFileWin32Test, WritesANewFileAndReplacesAnOldOneWhole) {
     EXPECT_EQ(Names(), std::vector<std::string>{"out.txt"}); // no temporary file left
 }
 
+TEST_F(CliOutputFileWin32Test, ADeviceIsWrittenInPlaceNotReplaced) {
+    std::string error;
+    EXPECT_TRUE(WriteFileWhole("NUL", "x", error)) << error;
+    const std::string named = folder_ + "NUL"; // the device, in any folder
+    EXPECT_TRUE(WriteFileWhole(named, "x", error)) << error;
+    EXPECT_EQ(Names(), std::vector<std::string>{}) << "no temporary file beside it";
+}
+
 TEST_F(CliOutputFileWin32Test, AMissingFolderIsAnErrorThatNamesThePath) {
     std::string error;
     const std::string path = folder_ + "missing\\out.txt";

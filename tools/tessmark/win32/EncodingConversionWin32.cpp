@@ -181,7 +181,8 @@ bool ConvertToUtf16(std::string_view bytes, const std::string& encoding, std::u1
         return ConvertUnicode(bytes, encoding, 4, upper != "UTF-32LE", text, error);
     const UINT codePage = CodePageOf(encoding);
     if (codePage == 0 || !IsValidCodePage(codePage)) {
-        error = "declares the encoding " + QuoteName(encoding) + ", which this system cannot convert";
+        error =
+            "declares the encoding " + QuoteName(encoding) + ", which this system cannot convert";
         return false;
     }
     return ConvertCodePage(bytes, encoding, codePage, text, error);
