@@ -51,8 +51,8 @@ bool LoadModule(const std::optional<std::string>& explicitPath, Module& module,
     }
     // None exists: the loader's own words for the first, and where else we looked.
     module.Load(candidates.front());
-    error = "cannot load the module: " + module.Error() + " (also looked for " + candidates.back() +
-            "; choose one with --module PATH)";
+    error = "cannot load the module: " + module.Error() + " (also looked for " +
+            QuoteName(candidates.back()) + "; choose one with --module PATH)";
     return false;
 }
 
