@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -68,6 +69,68 @@ TEST_F(OutputBoundTest, OutputPastTheBoundEndsTheCallWithOutOfMemory) {
         << "the next call starts with a fresh count";
     EXPECT_EQ(next.units, 3u);
 }
+
+// Three nested unknown elements around `text` units, then a paragraph break:
+// four runs (each element's mark-up, then the text) and the break. It keeps
+// the mark-up that reaches the bound a few megabytes long; under Wine the
+// Windows build's DOM takes no document of 10 MB.
+std::u16string FirstPart(std::size_t text) {
+    return u"<u><u><u>" + std::u16string(text, u'w') + u"</u></u></u><p/>";
+}
+
+constexpr std::size_t kText = 4000000;
+
+// Output at the bound: FirstPart(kText), a run of the units left to the bound
+// plus `beyond`, then `rest` (mark-up; an empty body element writes nothing
+// and keeps two runs apart).
+struct BoundCase {
+    const char* name;
+    int beyond;
+    const char16_t* rest;
+    HRESULT result;
+    bool reachesTheBound;  // else only the first part is written
+    std::size_t moreCalls; // calls after the first part's five
+};
+
+void PrintTo(const BoundCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class OutputAtTheBound : public OutputBoundTest, public ::testing::WithParamInterface<BoundCase> {};
+
+TEST_P(OutputAtTheBound, IsWrittenAndOneUnitMoreIsRefused) {
+    const BoundCase& c = GetParam();
+    // The tags' share of the first part, whose written form differs between
+    // the platforms' DOMs, is the same around a text of one unit.
+    CountingSink small;
+    ASSERT_EQ(component->ResolveTaggedText(nullptr, (u"<body>" + FirstPart(1) + u"</body>").c_str(),
+                                           0, &small),
+              S_OK);
+    ASSERT_EQ(small.calls, 5u);
+    const std::size_t first = small.units - 4 + 4 * kText;
+    ASSERT_LT(first, kLimit);
+
+    std::u16string markup = u"<body>" + FirstPart(kText);
+    markup.append(kLimit - first + c.beyond, u'w');
+    markup += c.rest;
+    markup += u"</body>";
+    CountingSink sink;
+    EXPECT_EQ(component->ResolveTaggedText(nullptr, markup.c_str(), 0, &sink), c.result);
+    EXPECT_EQ(sink.units, c.reachesTheBound ? kLimit : first);
+    EXPECT_EQ(sink.calls, 5 + c.moreCalls);
+}
+
+// One case per test, so that the large resolutions run side by side.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OutputAtTheBound,
+    ::testing::Values(
+        BoundCase{"ReachedByARun", 0, u"", S_OK, true, 1},
+        // One unit below after the run, the bound with a break, one past with another.
+        BoundCase{"ReachedByABreakThenOnePastByABreak", -1, u"<p/><p/>", E_OUTOFMEMORY, true, 2},
+        BoundCase{"ReachedByARunThenOnePastByARunOfOne", 0, u"<body/>w", E_OUTOFMEMORY, true, 1},
+        // The run that would pass it is refused whole, and the walk ends there.
+        BoundCase{"PassedByARunThatIsRefusedWhole", 1, u"<p/>", E_OUTOFMEMORY, false, 0}),
+    [](const ::testing::TestParamInfo<BoundCase>& info) { return std::string(info.param.name); });
 
 TEST_F(OutputBoundTest, LargeOutputUnderTheBoundIsWrittenWhole) {
     CountingSink sink;

@@ -174,6 +174,42 @@ TEST_F(ResolutionTest, DocumentPathSplitsOnTheLastSlashOrBackslash) {
     }
 }
 
+TEST_F(ResolutionTest, LongFolderIsCutAt259UnitsNeverInsideASurrogatePair) {
+    // The folder is 257 units, then `tail`: its second unit is the 259th of
+    // the folder, the last one docpath keeps. A pair that this unit would
+    // split is left out whole.
+    struct CutCase {
+        const char* name;
+        std::u16string tail;
+        std::size_t kept; // units of the folder written
+    };
+    const std::u16string more(40, u'g');
+    const CutCase cases[] = {
+        {"258 units, one below the room", {u'g'}, 258},
+        {"259 units, the room exactly", {u'g', u'g'}, 259},
+        {"260 units, one past", {u'g', u'g', u'g'}, 259},
+        {"U+D800 last: the pair is left out", std::u16string{u'g', 0xD800, 0xDC00} + more, 258},
+        {"U+DBFF last, the top of the high range", std::u16string{u'g', 0xDBFF, 0xDFFF} + more,
+         258},
+        {"a pair ending at the last unit", std::u16string{0xD800, 0xDC00} + more, 259},
+        {"U+10FFFF ending at the last unit", std::u16string{0xDBFF, 0xDFFF} + more, 259},
+        {"U+D7FF last, below the surrogates", std::u16string{u'g', 0xD7FF} + more, 259},
+        {"U+E000 last, above the surrogates", std::u16string{u'g', 0xE000} + more, 259},
+    };
+    for (const CutCase& c : cases) {
+        const std::u16string folder = u"/" + std::u16string(256, u'f') + c.tail;
+        const std::u16string path = folder + u"/name.doc";
+        Check({c.name, u"<docname/>", {Begin(), Text(u"name.doc")}, path.c_str()});
+        Check({c.name, u"<docpath/>", {Begin(), Text(folder.substr(0, c.kept))}, path.c_str()});
+    }
+
+    // The file name is a run of its own, written whole however long.
+    const std::u16string name = std::u16string(258, u'n') + std::u16string{0xDBFF, 0xDFFF} + more;
+    const std::u16string path = u"/d/" + name;
+    Check({"long file name", u"<docname/>", {Begin(), Text(name)}, path.c_str()});
+    Check({"long file name", u"<docpath/>", {Begin(), Text(u"/d")}, path.c_str()});
+}
+
 TEST_F(ResolutionTest, NullPathKeepsThePathOfAnEarlierCall) {
     const std::u16string path = u"D:\\Reports\\q3.doc"; // kept alive across both calls
     Check({"first",

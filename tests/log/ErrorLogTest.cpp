@@ -75,9 +75,10 @@ TEST_F(ErrorLogTest, OnWritesTheHeaderAndOneLinePerReport) {
 }
 
 TEST_F(ErrorLogTest, ProgIdControlCharactersAreEscapedInTheHeader) {
-    // A title-setting and a screen-clearing sequence, a bell, a C1 introducer.
+    // A title-setting and a screen-clearing sequence, a bell, a C1 introducer,
+    // the last C1 control and the no-break space just past the range.
     const std::string progId = "Evil\x1b]0;owned\x07.\x1b[2J\xC2\x9B"
-                               "1";
+                               "1\xC2\x9F\xC2\xA0";
     WriteRegistry(RegistryText(progId, kOn));
     ASSERT_EQ(RunModuleHost({"validate"}), 0);
     const std::vector<LogFile> files = LogFiles();
@@ -87,7 +88,7 @@ TEST_F(ErrorLogTest, ProgIdControlCharactersAreEscapedInTheHeader) {
     EXPECT_EQ(content.find('\x07'), std::string::npos) << content;
     const std::vector<std::string> lines = Lines(content);
     ASSERT_EQ(lines.size(), 5u) << content;
-    EXPECT_EQ(lines[2], "Application : Evil\\x1b]0;owned\\x07.\\x1b[2J\\u009b1");
+    EXPECT_EQ(lines[2], "Application : Evil\\x1b]0;owned\\x07.\\x1b[2J\\u009b1\\u009f\xC2\xA0");
     ExpectValidateLine(lines[4]);
 }
 

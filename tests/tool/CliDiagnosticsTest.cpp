@@ -127,6 +127,32 @@ TEST_F(CliDiagnostics, BlobCommandWarnsAboutRecordsTheModuleWillNotUse) {
     EXPECT_EQ(RunCli({"blob", "--strict", good, bad}).exitCode, 1);
 }
 
+TEST_F(CliDiagnostics, CheckUnderStrictFailsOnAWarning) {
+    // Tagged text with a byte of no UTF-8 sequence: checked, with a warning.
+    const std::string repaired = "<?xml version=\"1.0\"?><body>caf\xFF</body>";
+    const std::string warning = "tessmark: warning: standard input: invalid UTF-8 at byte offset "
+                                "30 (and wherever else it occurs) was replaced by U+FFFD\n";
+    const auto lenient = RunCli({"check", "-"}, repaired);
+    EXPECT_EQ(lenient.exitCode, 0) << lenient.err;
+    EXPECT_EQ(lenient.out, "tagged text\n");
+    EXPECT_EQ(lenient.err, warning);
+
+    const auto strict = RunCli({"check", "--strict", "-"}, repaired);
+    EXPECT_EQ(strict.exitCode, 1);
+    EXPECT_EQ(strict.out, "tagged text\n") << "the verdict is printed all the same";
+    EXPECT_EQ(strict.err,
+              warning + "tessmark: 1 warning, and --strict makes any warning a failure\n");
+
+    const auto quiet = RunCli({"check", "--strict", "--quiet", "-"}, repaired);
+    EXPECT_EQ(quiet.exitCode, 1);
+    EXPECT_EQ(quiet.err, "tessmark: 1 warning, and --strict makes any warning a failure\n");
+
+    const auto clean = RunCli({"check", "--strict", "-"}, "<?xml version=\"1.0\"?><body/>");
+    EXPECT_EQ(clean.exitCode, 0) << clean.err;
+    EXPECT_EQ(clean.out, "tagged text\n");
+    EXPECT_EQ(clean.err, "");
+}
+
 TEST_F(CliDiagnostics, CheckSaysWhyTextIsNotTaggedText) {
     const std::string notDeclared = dir.Write("a.xml", "<body/>");
     const std::string notWellFormed = dir.Write("b.xml", "<?xml version=\"1.0\"?>\n<body>");

@@ -103,4 +103,51 @@ TEST(CliFormats, OutputFileIsWrittenWholeOrNotAtAll) {
         << "'-' is standard output";
 }
 
+TEST(CliFormats, OutputFileIsLeftAsItWasWhenTheResolutionFailsAfterOutputBegan) {
+    // Nested unknown elements each write their whole subtree: about 17 million
+    // units, past the module's bound, after its first runs were written.
+    std::string pastTheBound;
+    for (int i = 0; i < 100; ++i)
+        pastTheBound += "<u>";
+    pastTheBound.append(170000, 'w');
+    for (int i = 0; i < 100; ++i)
+        pastTheBound += "</u>";
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        std::string input;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"the module's output bound",
+         {},
+         pastTheBound,
+         "tessmark: resolution failed: 0x8007000E\n"},
+        {"a module that fails after a run",
+         {"--module", FAKE_MODULE},
+         "fail",
+         "tessmark: resolution failed: 0x80004005\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path out = dir.Path() / "out.txt";
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"render", "-o", out.string()});
+        ASSERT_EQ(RunCli(args, "<body>kept</body>").exitCode, 0);
+        const std::string before = ReadFile(out);
+        ASSERT_NE(before.find("kept"), std::string::npos) << before;
+
+        const auto failed = RunCli(args, c.input);
+        EXPECT_EQ(failed.exitCode, 1);
+        EXPECT_EQ(failed.out, "");
+        EXPECT_EQ(failed.err, c.error);
+        EXPECT_EQ(ReadFile(out), before);
+        std::size_t files = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.Path()))
+            ++files;
+        EXPECT_EQ(files, 1u) << "no stray file";
+    }
+}
+
 } // namespace

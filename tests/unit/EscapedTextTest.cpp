@@ -50,6 +50,12 @@ INSTANTIATE_TEST_SUITE_P(
                                  "a\xC2\x9B"
                                  "2J\xC2\x85",
                                  "a\\u009b2J\\u0085"},
+                      // The ends of the control ranges, and the characters
+                      // just past them.
+                      EscapeCase{"LastC0AndSpace", "\x1f ~", "\\x1f ~"},
+                      EscapeCase{"FirstC1", "a\xC2\x80", "a\\u0080"},
+                      EscapeCase{"LastC1", "a\xC2\x9F", "a\\u009f"},
+                      EscapeCase{"NoBreakSpaceStays", "a\xC2\xA0", "a\xC2\xA0"},
                       EscapeCase{"NonAsciiStays", "C\xC3\xB3rvane \xE2\x82\xAC \xF0\x9F\x98\x80",
                                  "C\xC3\xB3rvane \xE2\x82\xAC \xF0\x9F\x98\x80"},
                       EscapeCase{"LoneBytes",

@@ -2,6 +2,9 @@
 // white space a load keeps, and how long nodes and trees live.
 #include "XmlDomTestSupport.h"
 
+#include <algorithm>
+#include <array>
+
 namespace xmldom::testing {
 namespace {
 
@@ -146,19 +149,87 @@ TEST(XmlDomLifetime, NodesOutliveTheirDocument) {
 }
 
 TEST(XmlDomLifetime, ReleasingInAnyOrderIsSafe) {
-    for (int order = 0; order < 2; ++order) {
-        ComPtr<XmlDocument> doc = Parse("<a><b/></a>");
-        ComPtr<XmlNode> b = doc->documentElement()->firstChild();
-        ComPtr<XmlNodeList> list = doc->selectNodes(u"/a");
-        if (order == 0) {
-            doc = nullptr;
-            b = nullptr;
-        } else {
-            b = nullptr;
-            doc = nullptr;
+    // Six holders of one tree, released in every order: after each release,
+    // the ones left read what they read while all six were held.
+    enum Holder { kDocument, kElement, kAttributes, kAttribute, kList, kListed };
+    const char* const names[] = {"document",  "element", "attributes",
+                                 "attribute", "list",    "listed"};
+    std::array<Holder, 6> order = {kDocument, kElement, kAttributes, kAttribute, kList, kListed};
+    do {
+        ComPtr<XmlDocument> doc = Parse("<a k=\"v\"><b>1</b><c>2</c></a>");
+        ComPtr<XmlNode> element = doc->documentElement()->firstChild();
+        ComPtr<XmlNamedNodeMap> attributes = doc->documentElement()->attributes();
+        ComPtr<XmlNode> attribute = attributes->getNamedItem(u"k");
+        ComPtr<XmlNodeList> list = doc->selectNodes(u"/a/c");
+        ComPtr<XmlNode> listed;
+        ASSERT_EQ(list->item(0, listed), S_OK);
+        auto expectReadable = [&] {
+            if (doc) {
+                EXPECT_EQ(doc->documentElement()->xml(), u"<a k=\"v\"><b>1</b><c>2</c></a>");
+                EXPECT_EQ(doc->text(), u"12");
+            }
+            if (element) {
+                EXPECT_EQ(element->xml(), u"<b>1</b>");
+                ComPtr<XmlNode> next = element->nextSibling();
+                ASSERT_TRUE(next);
+                EXPECT_EQ(next->text(), u"2");
+                ComPtr<XmlNode> k = SelectOne(*element, "../@k");
+                ASSERT_TRUE(k);
+                EXPECT_EQ(k->text(), u"v");
+            }
+            if (attributes) {
+                ComPtr<XmlNode> k = attributes->getNamedItem(u"k");
+                ASSERT_TRUE(k);
+                EXPECT_EQ(k->xml(), u"k=\"v\"");
+            }
+            if (attribute) {
+                EXPECT_EQ(attribute->nodeName(), u"k");
+                EXPECT_EQ(attribute->text(), u"v");
+            }
+            if (list) {
+                std::int32_t length = 0;
+                ASSERT_EQ(list->length(&length), S_OK);
+                ASSERT_EQ(length, 1);
+                ComPtr<XmlNode> c;
+                ASSERT_EQ(list->item(0, c), S_OK);
+                EXPECT_EQ(c->xml(), u"<c>2</c>");
+            }
+            if (listed) {
+                EXPECT_EQ(listed->xml(), u"<c>2</c>");
+                EXPECT_EQ(SelectOne(*listed, "preceding-sibling::*")->text(), u"1");
+            }
+        };
+        {
+            SCOPED_TRACE("all held");
+            expectReadable();
         }
-        list = nullptr;
-    }
+        std::string released = "released:";
+        for (Holder holder : order) {
+            switch (holder) {
+            case kDocument:
+                doc = nullptr;
+                break;
+            case kElement:
+                element = nullptr;
+                break;
+            case kAttributes:
+                attributes = nullptr;
+                break;
+            case kAttribute:
+                attribute = nullptr;
+                break;
+            case kList:
+                list = nullptr;
+                break;
+            case kListed:
+                listed = nullptr;
+                break;
+            }
+            released += std::string(" ") + names[holder];
+            SCOPED_TRACE(released);
+            expectReadable();
+        }
+    } while (std::next_permutation(order.begin(), order.end()));
 }
 
 TEST(XmlDomLifetime, ReferenceCountsBalance) {
