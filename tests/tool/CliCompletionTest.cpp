@@ -68,13 +68,20 @@ TEST_F(CliCompletion, Bash) {
          "a.xml,data/\noptions: -o filenames -o nospace +o filenames\n"},
         {"tessmark render --blob o=a.xml,da", "options: \n"}, // a blob's name is taken whole
     };
+    const auto complete = [&](const char* line, std::vector<std::string> extra = {}) {
+        std::vector<std::string> args{"--norc", kHarness + "/complete.bash",
+                                      kShare + "/tessmark.bash", dir.Path().string(), line};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return RunCli(args, "", "", "/bin/bash");
+    };
     for (const Case& c : cases) {
-        const auto result = RunCli({"--norc", kHarness + "/complete.bash",
-                                    kShare + "/tessmark.bash", dir.Path().string(), c.line},
-                                   "", "", "/bin/bash");
+        const auto result = complete(c.line);
         EXPECT_EQ(result.exitCode, 0) << c.line << "\n" << result.err;
         EXPECT_EQ(result.out, c.replies) << c.line;
     }
+    // Without '=' among the break characters the whole word is replaced.
+    const auto whole = complete("tessmark render --data customer=da", {" \t\n"});
+    EXPECT_EQ(whole.out, "customer=data/\noptions: -o filenames -o nospace +o filenames\n");
 }
 
 TEST_F(CliCompletion, Zsh) {

@@ -1,7 +1,8 @@
 # Completes a command line with the tessmark bash completion as readline
 # would call it, and prints each candidate on a line, then the options the
 # completion set, as "options: ...".
-#   bash --norc complete.bash COMPLETION_FILE WORKING_FOLDER LINE
+#   bash --norc complete.bash COMPLETION_FILE WORKING_FOLDER LINE [WORDBREAKS]
+# WORDBREAKS stands in for readline's COMP_WORDBREAKS, as a user may set it.
 set -u
 completion=$1
 cd "$2" || exit 2
@@ -18,7 +19,11 @@ compopt() {
 
 # Readline splits the line into words at blanks and at the break characters
 # of COMP_WORDBREAKS, a run of break characters being a word of its own.
-COMP_WORDBREAKS=${COMP_WORDBREAKS-$' \t\n"\'><=;|&(:'}
+if [[ $# -ge 4 ]]; then
+    COMP_WORDBREAKS=$4
+else
+    COMP_WORDBREAKS=${COMP_WORDBREAKS-$' \t\n"\'><=;|&(:'}
+fi
 COMP_LINE=$line
 COMP_POINT=${#line}
 COMP_WORDS=()

@@ -10,8 +10,10 @@ zpty -w shell "fpath=(${(q)share} \$fpath); autoload -Uz compinit; compinit -u -
 zpty -w shell "zstyle ':completion:*' list-prompt ''; zstyle ':completion:*' menu no; LISTMAX=1000"
 zpty -w shell "show-buffer() { zle -I; print -r -- \"BUFFER<\$BUFFER>\"; print -r -- ENDMARK; }"
 zpty -w shell "zle -N show-buffer; bindkey '^T' show-buffer; print -r -- READY"
+# The terminal echoes the line that prints READY, then prints it.
 zpty -r -m shell out '*READY*' >/dev/null || exit 2
 zpty -r -m shell out '*READY*' >/dev/null
+# Tab completes; Ctrl-T shows the line as the completion left it.
 zpty -n -w shell "$typed"$'\t\x14'
 local output
 zpty -r -m shell output '*ENDMARK*'
