@@ -135,6 +135,10 @@ TEST(CliFakeModule, AFailedResolutionPrintsWhatCameAndNamesTheCode) {
                   "tessmark: resolution failed: E_FAIL (0x80004005): unspecified failure\n")
             << format;
     }
+    // A code the interface does not name is shown as it is.
+    const auto other = RunCli(WithFake({"render"}), "fail-other");
+    EXPECT_EQ(other.exitCode, 1);
+    EXPECT_EQ(other.err, "tessmark: resolution failed: 0x800401E7\n");
 }
 
 TEST(CliFakeModule, MarkupThatGetsNoOutputAtAllIsReported) {

@@ -48,6 +48,19 @@ TEST(CliFormats, AnsiLegendListsOnlyTheStylesOnScreen) {
               "  \x1B[32mShown\x1B[0m  green\n");
 }
 
+// Over several files a style keeps its look, and one legend covers them all.
+TEST(CliFormats, AnsiLooksHoldAcrossFiles) {
+    TempDir dir;
+    const std::string a = dir.Write("a.xml", "<body style=\"A\">one</body>");
+    const std::string b = dir.Write("b.xml", "<body style=\"B\">two <x style=\"A\"/></body>");
+    const auto result = RunCli({"render", "--format", "ansi", "--color=always", a, b});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "==> " + a + " <==\n\x1B[31mone\x1B[0m\n\n==> " + b +
+                              " <==\n\x1B[32mtwo \x1B[0m\x1B[31m<x style=\"A\"/>\x1B[0m\n");
+    EXPECT_EQ(result.err,
+              "tessmark: styles:\n  \x1B[31mA\x1B[0m  red\n  \x1B[32mB\x1B[0m  green\n");
+}
+
 // On a terminal, --color=auto colours unless the terminal is a dumb one.
 TEST(CliFormats, AutoColourFollowsTheTerminal) {
     TempDir dir;
