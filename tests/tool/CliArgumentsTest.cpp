@@ -44,7 +44,11 @@ TEST(CliArguments, UsageErrorsExitWithTwoAndSayWhatIsWrong) {
         {{"render", "--data", "=a.xml"}, "--data expects STREAM=FILE[,FILE...]"},
         {{"render", "--data", "s=a.xml,,b.xml"}, "--data expects STREAM=FILE[,FILE...]"},
         {{"render", "--blob", "s="}, "--blob expects STREAM=FILE"},
-        {{"render", "a.xml", "b.xml"}, "render takes one input FILE, not 2"},
+        {{"render", "a.xml", "-", "-"}, "standard input ('-') can be read only once"},
+        {{"render", "--css", "page.css", "a.xml"}, "--css is for --format html"},
+        {{"render", "--format", "html", "--css", "-"},
+         "standard input ('-') can be read only once"},
+        {{"render", "--format", "html", "--css", ""}, "--css: needs a path"},
         {{"check", "--doc", "x"}, "option '--doc' belongs to render, not check"},
         {{"blob", "--caption", "a.xml"}, "option '--caption' belongs to render, not blob"},
         {{"blob"}, "blob needs at least one FILE"},
@@ -56,7 +60,7 @@ TEST(CliArguments, UsageErrorsExitWithTwoAndSayWhatIsWrong) {
         {{"--module"}, "--module: 1 required TEXT missing"},
         {{"--module", "", "render"}, "--module: needs a path"},
         {{"render", "--strict=no"}, "strict was given a disallowed flag override"},
-        {{"check", "a.xml", "b.xml"}, "check takes one input FILE, not 2"},
+        {{"check", "-", "a.xml", "-"}, "standard input ('-') can be read only once"},
     };
     for (const Case& c : cases) {
         const auto result = RunCli(c.args);

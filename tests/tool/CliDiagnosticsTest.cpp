@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -198,42 +197,9 @@ TEST_F(CliDiagnostics, AModuleThatIsNotARegularFileIsRefusedWithoutOpeningIt) {
     }
 }
 
-// Runs tessmark with a pseudo-terminal as standard input; its standard
-// error goes to a file.
-clitest::CliResult RunOnTerminal(const std::vector<std::string>& args) {
-    TempDir io;
-    const std::string errPath = (io.Path() / "stderr").string();
-    int master = -1;
-    const pid_t child = ::forkpty(&master, nullptr, nullptr, nullptr);
-    if (child == 0) {
-        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(err, STDERR_FILENO);
-        std::vector<std::string> strings{TESSMARK_CLI};
-        strings.insert(strings.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& s : strings)
-            argv.push_back(s.data());
-        argv.push_back(nullptr);
-        ::execv(TESSMARK_CLI, argv.data());
-        ::_exit(127);
-    }
-    clitest::CliResult result;
-    if (child < 0)
-        return result;
-    char buffer[256];
-    while (::read(master, buffer, sizeof buffer) > 0) {
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ::close(master);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.err = clitest::ReadFile(errPath);
-    return result;
-}
-
 TEST(CliTerminal, NoFileWhileStandardInputIsATerminalGetsAHint) {
     for (const char* command : {"render", "check"}) {
-        const auto result = RunOnTerminal({command});
+        const auto result = clitest::RunOnTerminal({command});
         EXPECT_EQ(result.exitCode, 2) << command;
         EXPECT_EQ(
             result.err.rfind(std::string("tessmark: ") + command + " reads the mark-up from FILE",

@@ -126,13 +126,19 @@ TEST(CliFakeModule, ANulByteInTheMarkupIsAnError) {
         << result.err;
 }
 
-TEST(CliFakeModule, AFailedResolutionPrintsWhatCameAndTheCodeInHex) {
+TEST(CliFakeModule, AFailedResolutionPrintsWhatCameAndNamesTheCode) {
     for (const char* format : {"text", "json"}) {
         const auto result = RunCli(WithFake({"render", "--format", format}), "fail");
         EXPECT_EQ(result.exitCode, 1) << format;
         EXPECT_NE(result.out.find("partial"), std::string::npos) << result.out;
-        EXPECT_EQ(result.err, "tessmark: resolution failed: 0x80004005\n") << format;
+        EXPECT_EQ(result.err,
+                  "tessmark: resolution failed: E_FAIL (0x80004005): unspecified failure\n")
+            << format;
     }
+    // A code the interface does not name is shown as it is.
+    const auto other = RunCli(WithFake({"render"}), "fail-other");
+    EXPECT_EQ(other.exitCode, 1);
+    EXPECT_EQ(other.err, "tessmark: resolution failed: 0x800401E7\n");
 }
 
 TEST(CliFakeModule, MarkupThatGetsNoOutputAtAllIsReported) {
@@ -205,7 +211,8 @@ TEST(CliFakeModuleCheck, ExitCodeTellsTaggedTextFromPlainTextAndErrors) {
         {"plain", 1, "not tagged text\n",
          "tessmark: 'IN' does not open with \"<?xml\", which "
          "tagged text does\n"},
-        {"other", 2, "", "tessmark: validation failed: 0x8000FFFF\n"},
+        {"other", 2, "",
+         "tessmark: validation failed: E_UNEXPECTED (0x8000FFFF): unexpected failure\n"},
     };
     for (const Case& c : cases) {
         TempDir dir;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <unistd.h>
@@ -17,10 +19,23 @@ using clitest::TempDir;
 
 const std::string kExamples = std::string(TESSMARK_SOURCE_DIR) + "/examples";
 
+const char* const kChromiumNames[] = {"chromium", "chromium-browser"};
+
+// The first of kChromiumNames that is an executable on PATH.
 std::string FindChromium() {
-    for (const char* candidate : {"/usr/bin/chromium", "/usr/bin/chromium-browser"})
-        if (::access(candidate, X_OK) == 0)
-            return candidate;
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "";
+    for (const char* name : kChromiumNames) {
+        std::size_t begin = 0;
+        while (begin <= folders.size()) {
+            const std::size_t end = std::min(folders.find(':', begin), folders.size());
+            const std::string folder = end > begin ? folders.substr(begin, end - begin) : ".";
+            const std::string candidate = folder + "/" + name;
+            if (::access(candidate.c_str(), X_OK) == 0)
+                return candidate;
+            begin = end + 1;
+        }
+    }
     return {};
 }
 
@@ -64,7 +79,8 @@ std::string WithoutDigits(const std::string& text) {
 TEST(CliHtmlPage, TheExampleReadsInChromiumAsItsTextFormat) {
     const std::string chromium = FindChromium();
     if (chromium.empty())
-        GTEST_SKIP() << "Chromium is not installed";
+        GTEST_SKIP() << "chromium not found on PATH (neither 'chromium' nor 'chromium-browser'); "
+                        "install Debian's chromium package to run this test";
     TempDir dir;
     const std::vector<std::string> render = {"render",
                                              "--doc",
@@ -96,7 +112,7 @@ TEST(CliHtmlPage, TheExampleReadsInChromiumAsItsTextFormat) {
         browser.insert(browser.begin(), "--no-sandbox"); // Chromium's sandbox refuses root
     const auto dom = RunCli(browser, "", dir.Path().string(), chromium);
     ASSERT_EQ(dom.exitCode, 0) << dom.err;
-    EXPECT_NE(dom.out.find("<span class=\"s"), std::string::npos) << dom.out;
+    EXPECT_NE(dom.out.find("<span class=\"st-Letter\""), std::string::npos) << dom.out;
     EXPECT_EQ(WithoutDigits(ShownText(dom.out)), WithoutDigits(text.out)) << dom.out;
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -46,6 +47,21 @@ TEST_F(CliRender, RendersMarkupAsTextAndJson) {
          {},
          R"(<?xml version="1.0"?><body style="Letter">Hello<p style="H"/>World</body>)",
          "Hello\nWorld\n"},
+        {"no blank line before the first text",
+         {},
+         R"(<body><p style="H"/><p/>Hello<p/><p/>World<p/></body>)",
+         "Hello\n\nWorld\n"},
+        {"json keeps every call, the breaks before any text too",
+         {"--format", "json"},
+         R"(<body><p style="H"/>Hi</body>)",
+         "[\n"
+         R"({"call":"begin"},)"
+         "\n"
+         R"({"call":"paragraph","style":"H"},)"
+         "\n"
+         R"({"call":"text","text":"Hi","style":null})"
+         "\n"
+         "]\n"},
         {"json with styles",
          {"--format", "json"},
          R"(<body style="Letter">Hello<p style="H"/>W&amp;"</body>)",
@@ -208,6 +224,113 @@ TEST_F(CliRender, NestingPastTheParsersDepthIsReportedWithItsPlace) {
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.err.rfind("<stdin>:1:772: Excessive depth in document: 256", 0), 0u)
         << result.err;
+}
+
+// A relative --doc is taken from the current folder, so that docname and
+// docpath both have something to show.
+TEST_F(CliRender, ARelativeDocumentPathIsTakenFromTheCurrentFolder) {
+    const std::string in = Data("in.xml", "<body><docname/>|<docpath/></body>");
+    const std::string folder = std::filesystem::canonical(dir.Path()).string();
+    for (const char* doc : {"letter.xml", "./letter.xml", ".//letter.xml"}) {
+        const auto result = RunCli({"render", "--doc", doc, in}, "", folder);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.out, "letter.xml|" + folder + "\n") << doc;
+    }
+    const auto below = RunCli({"render", "--doc", "letters/a.xml", in}, "", folder);
+    EXPECT_EQ(below.out, "a.xml|" + folder + "/letters\n");
+    const auto absolute = RunCli({"render", "--doc", "/srv/a.xml", in}, "", folder);
+    EXPECT_EQ(absolute.out, "a.xml|/srv\n");
+    const auto windows = RunCli({"render", "--doc", "D:/Letters/a.doc", in}, "", folder);
+    EXPECT_EQ(windows.out, "a.doc|D:/Letters\n");
+}
+
+// Several inputs render in turn, each under a heading as head(1) writes it;
+// one that fails does not stop the others, and makes the exit status 1.
+TEST_F(CliRender, SeveralFilesRenderInTurnUnderHeadings) {
+    const std::string a = Data("a.xml", "<body>one<p/>two</body>");
+    const std::string b = Data("b.xml", "<body><p/>three</body>");
+    const auto both = RunCli({"render", a, b});
+    EXPECT_EQ(both.exitCode, 0) << both.err;
+    EXPECT_EQ(both.out, "==> " + a + " <==\none\ntwo\n\n==> " + b + " <==\nthree\n");
+
+    const std::string missing = (dir.Path() / "none.xml").string();
+    const std::string bad = Data("bad.xml", "<body>");
+    const auto some = RunCli({"render", a, missing, bad, "-"}, "<body>four</body>");
+    EXPECT_EQ(some.exitCode, 1);
+    // What the module wrote is shown, as for one input: nothing for mark-up
+    // that does not parse.
+    EXPECT_EQ(some.out, "==> " + a + " <==\none\ntwo\n\n==> " + bad +
+                            " <==\n\n==> standard input <==\nfour\n");
+    EXPECT_NE(some.err.find(missing), std::string::npos) << some.err;
+    EXPECT_NE(some.err.find(bad + ":1:7: "), std::string::npos) << some.err;
+
+    // An output file is written only when every input rendered.
+    const std::string page = (dir.Path() / "page.html").string();
+    EXPECT_EQ(RunCli({"render", "--format", "html", "-o", page, a, bad}).exitCode, 1);
+    EXPECT_FALSE(std::filesystem::exists(page));
+    ASSERT_EQ(RunCli({"render", "--format", "html", "-o", page, a, b}).exitCode, 0);
+    const std::string html = clitest::ReadFile(page);
+    EXPECT_NE(html.find("<main>\n<h2 class=\"source\">" + a +
+                        "</h2>\n<p><span>one</span></p>\n"
+                        "<p><span>two</span></p>\n<h2 class=\"source\">" +
+                        b +
+                        "</h2>\n"
+                        "<p><span>three</span></p>\n</main>"),
+              std::string::npos)
+        << html;
+}
+
+// Past the module's output limit the resolution fails with E_OUTOFMEMORY,
+// and the message says what that means here; the text is still tagged text.
+TEST_F(CliRender, OutputPastTheLimitIsNamedAsSuch) {
+    // Each unknown element writes its whole subtree, so the output grows
+    // with the depth times the text: 200 x 100,000 characters.
+    std::string markup = "<?xml version=\"1.0\"?><body>";
+    for (int i = 0; i < 200; ++i)
+        markup += "<a>";
+    markup += std::string(100000, 'x');
+    for (int i = 0; i < 200; ++i)
+        markup += "</a>";
+    markup += "</body>";
+    const std::string in = Data("big.xml", markup);
+    const auto result = RunCli({"render", "-o", (dir.Path() / "out.txt").string(), in});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "tessmark: resolution failed: E_OUTOFMEMORY (0x8007000E): the output "
+                          "passed the limit of 16,777,216 characters (a paragraph break counts as "
+                          "one), or memory ran out\n");
+    const auto check = RunCli({"check", in});
+    EXPECT_EQ(check.exitCode, 0) << check.err;
+    EXPECT_EQ(check.out, "tagged text\n");
+}
+
+TEST(CliCheck, SeveralFilesAreCheckedInTurnAndTheWorstDecides) {
+    TempDir dir;
+    const std::string tagged = dir.Write("t.xml", "<?xml version=\"1.0\"?><body/>");
+    const std::string plain = dir.Write("p.txt", "plain");
+    const std::string missing = (dir.Path() / "none.xml").string();
+    struct Case {
+        std::vector<std::string> files;
+        int exitCode;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{tagged, tagged},
+         0,
+         "==> " + tagged + " <==\ntagged text\n\n==> " + tagged + " <==\ntagged text\n"},
+        {{tagged, plain},
+         1,
+         "==> " + tagged + " <==\ntagged text\n\n==> " + plain + " <==\nnot tagged text\n"},
+        {{missing, plain, tagged},
+         2,
+         "==> " + plain + " <==\nnot tagged text\n\n==> " + tagged + " <==\ntagged text\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"check"};
+        args.insert(args.end(), c.files.begin(), c.files.end());
+        const auto result = RunCli(args);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+        EXPECT_EQ(result.out, c.out);
+    }
 }
 
 TEST(CliCheck, TellsTaggedTextFromText) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sstream>
@@ -104,6 +105,41 @@ std::string ReadFile(const std::filesystem::path& path) {
     std::ostringstream content;
     content << stream.rdbuf();
     return content.str();
+}
+
+CliResult RunOnTerminal(const std::vector<std::string>& args) {
+    TempDir io;
+    const std::string errPath = (io.Path() / "stderr").string();
+    int master = -1;
+    const pid_t child = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (child == 0) {
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(err, STDERR_FILENO);
+        std::vector<std::string> strings{TESSMARK_CLI};
+        strings.insert(strings.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& s : strings)
+            argv.push_back(s.data());
+        argv.push_back(nullptr);
+        ::execv(TESSMARK_CLI, argv.data());
+        ::_exit(127);
+    }
+    CliResult result;
+    if (child < 0)
+        return result;
+    char buffer[256];
+    for (;;) {
+        const ssize_t got = ::read(master, buffer, sizeof buffer);
+        if (got <= 0)
+            break; // EIO once the child has closed the terminal
+        result.out.append(buffer, static_cast<std::size_t>(got));
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(master);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.err = ReadFile(errPath);
+    return result;
 }
 
 } // namespace clitest

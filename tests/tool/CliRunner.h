@@ -20,6 +20,11 @@ struct CliResult {
 CliResult RunCli(const std::vector<std::string>& args, const std::string& input = {},
                  const std::string& workingDir = {}, const std::string& program = TESSMARK_CLI);
 
+/// Runs the built tessmark with a pseudo-terminal as standard input and
+/// output (`out` is what the terminal showed, line ends as CR LF); its
+/// standard error goes to a file.
+CliResult RunOnTerminal(const std::vector<std::string>& args);
+
 /// A fresh folder, removed with everything in it at the end of the test.
 class TempDir {
 public:

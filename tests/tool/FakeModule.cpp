@@ -6,6 +6,7 @@
 // ResolveTaggedText:
 //   "unparsed"   no sink call at all, S_OK (like mark-up that does not parse)
 //   "fail"       begin, text "partial", then E_FAIL
+//   "fail-other" begin, then 0x800401E7 (a code the interface does not name)
 //   "null-text"  begin, a text with null text and null style
 //   "fetch:KEY"  begin, text "size=N" (style "size"), then one text per
 //                record of KEY's blob (style "record"), fetched with the
@@ -65,6 +66,8 @@ public:
             sink->AppendText(u"partial", nullptr);
             return E_FAIL;
         }
+        if (text == u"fail-other")
+            return static_cast<HRESULT>(0x800401E7u);
         if (text == u"null-text") {
             sink->AppendText(nullptr, nullptr);
             return S_OK;

@@ -456,4 +456,15 @@ TEST(ResultCodeNames, EmptyOrNullBufferIsLeftAlone) {
     EXPECT_EQ(untouched, '#');
 }
 
+// Hosts name the interface's own codes through tessmark::codes::Describe
+// (the command-line host's failure messages do); those names are the log's.
+TEST(ResultCodeNames, TheInterfacesDescriptionsNameEachCodeAsTheLogDoes) {
+    for (const tessmark::codes::Description& description : tessmark::codes::kDescriptions) {
+        EXPECT_EQ(nameOf(static_cast<std::uint32_t>(description.code)).name, description.name)
+            << std::hex << description.code;
+        EXPECT_EQ(tessmark::codes::Describe(description.code), &description);
+    }
+    EXPECT_EQ(tessmark::codes::Describe(code(0x800401E7)), nullptr) << "named by the log only";
+}
+
 } // namespace

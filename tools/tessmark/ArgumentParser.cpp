@@ -49,10 +49,15 @@ StreamSource ParseStreamSource(const std::string& option, const std::string& val
     return source;
 }
 
-// The mark-up (given as '-' or not given at all) and every --data or
-// --blob file named '-' all come from standard input.
+// The mark-up (given as '-' or not given at all), every --data or --blob
+// file named '-' and a --css '-' all come from standard input.
 bool ReadsStandardInputTwice(const Options& options) {
-    std::size_t uses = options.inputs.empty() || options.inputs.front() == "-" ? 1 : 0;
+    std::size_t uses = options.inputs.empty()
+                           ? 1
+                           : static_cast<std::size_t>(
+                                 std::count(options.inputs.begin(), options.inputs.end(), "-"));
+    if (options.cssPath && *options.cssPath == "-")
+        ++uses;
     for (const StreamSource& source : options.sources)
         uses += static_cast<std::size_t>(std::count(source.files.begin(), source.files.end(), "-"));
     return uses > 1;
@@ -80,6 +85,7 @@ public:
         render_->add_option("--format", format_);
         render_->add_option("--color", color_);
         render_->add_option("-o,--output", options_.outputPath)->check(NonEmpty());
+        render_->add_option("--css", options_.cssPath)->check(NonEmpty());
         data_ = render_->add_option("--data")->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
         blob_ = render_->add_option("--blob")->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
         render_->add_option("FILE", options_.inputs);
@@ -173,18 +179,16 @@ private:
                 options_.sources.push_back(ParseStreamSource(
                     "--blob", blob_->results().at(nextBlob++), StreamSource::Kind::Blob));
         }
-        if (options_.inputs.size() > 1)
-            throw UsageError{"render takes one input FILE, not " +
-                             std::to_string(options_.inputs.size())};
+        if (options_.cssPath && options_.format != OutputFormat::Html)
+            throw UsageError{"--css is for --format html"};
         if (ReadsStandardInputTwice(options_))
             throw UsageError{"standard input ('-') can be read only once"};
     }
 
     void FinishCheck() {
         options_.command = Command::Check;
-        if (options_.inputs.size() > 1)
-            throw UsageError{"check takes one input FILE, not " +
-                             std::to_string(options_.inputs.size())};
+        if (std::count(options_.inputs.begin(), options_.inputs.end(), "-") > 1)
+            throw UsageError{"standard input ('-') can be read only once"};
     }
 
     void FinishBlob() {

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 
 namespace tessmark::cli {
@@ -63,6 +64,20 @@ std::string HexCode(HRESULT hr) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
     return text;
+}
+
+std::string DescribeCode(HRESULT hr) {
+    const codes::Description* description = codes::Describe(hr);
+    if (description == nullptr)
+        return HexCode(hr);
+    return std::string(description->name) + " (" + HexCode(hr) + "): " + description->meaning;
+}
+
+std::string GroupedDigits(std::size_t count) {
+    std::string digits = std::to_string(count);
+    for (std::size_t at = digits.size(); at > 3; at -= 3)
+        digits.insert(at - 3, ",");
+    return digits;
 }
 
 } // namespace tessmark::cli

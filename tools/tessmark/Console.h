@@ -4,6 +4,7 @@
 
 #include <tessmark/TessmarkTypes.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,11 @@ bool WriteAll(int fd, std::string_view bytes);
 bool WriteStdout(std::string_view bytes, std::string& error);
 /// A result code as "0x80004005".
 std::string HexCode(HRESULT hr);
+/// A result code with its name and meaning where the interface names it:
+/// "E_FAIL (0x80004005): unspecified failure"; else as HexCode.
+std::string DescribeCode(HRESULT hr);
+/// A count with its thousands marked: "16,777,216".
+std::string GroupedDigits(std::size_t count);
 /// True when the command would read its input from a terminal: no FILE was
 /// named and standard input is one.
 bool WouldReadTerminal(bool fileNamed);

@@ -7,52 +7,65 @@
 namespace tessmark::cli {
 
 std::string HelpText() {
-    return R"(Usage: tessmark [COMMON OPTIONS] render [OPTIONS] [FILE|-]
-       tessmark [COMMON OPTIONS] check [FILE|-]
+    return R"(Usage: tessmark [COMMON OPTIONS] render [OPTIONS] [FILE...|-]
+       tessmark [COMMON OPTIONS] check [FILE...|-]
        tessmark [COMMON OPTIONS] blob FILE... > out.blob
 
 Renders tagged text with the Tessmark module, loaded with dlopen as a host
 application loads it.
 
 Commands:
-  render   resolve the mark-up in FILE (or standard input) and print the output
-  check    tell whether FILE (or standard input) is tagged text, that is, opens
-           with "<?xml" and parses: prints "tagged text" (exit 0) or
-           "not tagged text" (exit 1) and why, on standard error
+  render   resolve the mark-up in each FILE (or standard input) in turn and
+           print the output
+  check    tell whether each FILE (or standard input) is tagged text, that is,
+           opens with "<?xml" and parses: prints "tagged text" or
+           "not tagged text" and why, on standard error
   blob     write one source-data blob to standard output, one record per FILE,
            in order (what --blob reads)
+  render and check with several FILEs head each one's output "==> FILE <=="
+  (a blank line between two), as head(1) heads files.
 
 Options of render:
-  --doc PATH     the host document's path, passed to the module as given. The
-                 module splits the file name (docname) from the folder
-                 (docpath) at the last separator, '/' or '\', so both
+  --doc PATH     the host document's path, passed to the module as given, a
+                 relative PATH taken from the current folder. The module
+                 splits the file name (docname) from the folder (docpath) at
+                 the last separator, '/' or '\', so both
                  /home/a/letters/welcome.doc and C:\Letters\welcome.doc give
                  welcome.doc and its folder ("/" for a file directly under /).
-                 lastmodified and datecreated read the file times through PATH
-                 exactly as given, so they show a time only for an existing
-                 file. Without --doc, docname and docpath render as
-                 "<docname/>" and "<docpath/>", and the file times as nothing.
+                 lastmodified and datecreated read the file times through that
+                 path, so they show a time only for an existing file. Without
+                 --doc, docname and docpath render as "<docname/>" and
+                 "<docpath/>", and the file times as nothing.
   --caption      render captions instead of values (mode 1)
   --format text  print the text runs as plain text, each paragraph break as a
-                 line end; a line end is added at the end when the output is
-                 not empty and does not end with one (the default)
-  --format ansi  as text, with each distinct style in its own colour or
-                 attribute and a legend of the styles on standard error;
-                 plain text unless --color says otherwise
+                 line end once some text has been written; a line end is added
+                 at the end when the output is not empty and does not end with
+                 one (the default)
+  --format ansi  as text, with each style that shows in its own colour or
+                 attribute: runs in their style's, and a paragraph with a style
+                 opened by a "¶" in that style's; a legend on standard error
+                 lists the styles shown and their looks. Plain text unless
+                 --color says otherwise
   --format json  print a JSON array with one object per sink call, one object
                  per line: {"call":"begin"},
                  {"call":"text","text":"...","style":"..."} and
                  {"call":"paragraph","style":"..."}; a null text or style
                  is JSON null
-  --format html  one self-contained HTML page: a block per paragraph, a span
-                 per run with one CSS class per style and the style's name
-                 shown on hover; caption mode is marked on the page
+  --format html  one self-contained HTML page: a block per paragraph, with its
+                 paragraph style's class and name, a span per run with a CSS
+                 class per style ("st-" and the style's name, any character
+                 other than A-Z, a-z, 0-9, '-' and '_' as '_') and the style's
+                 name shown on hover, and a legend of the styles; caption mode
+                 is marked on the page
+  --css FILE     for --format html: the page's stylesheet, in place of the
+                 default one
   --color WHEN   for --format ansi: auto (the default: colours when the output
-                 is a terminal and NO_COLOR is not set), always or never
+                 is a terminal, TERM is not "dumb" and NO_COLOR is not set),
+                 always or never
   -o, --output FILE
                  write the output to FILE instead of standard output: into a
                  temporary file beside it, renamed to FILE when complete, so a
-                 failed render leaves FILE as it was
+                 failed render (of any input) leaves FILE as it was
   --data STREAM=FILE[,FILE...]
                  source data of STREAM: each FILE (an XML file) becomes one
                  record of the stream's blob, in order ('-' is standard input,
@@ -88,10 +101,16 @@ than 2147483647 bytes (what the module can take) is refused before it is read.
 Mark-up that is not well-formed is reported as FILE:LINE:COLUMN: cause.
 render and check with no FILE refuse to read a terminal (exit 2).
 
+A failed call names its result code and what it means, e.g. "resolution
+failed: E_OUTOFMEMORY (0x8007000E): the output passed the limit of 16,777,216
+characters (a paragraph break counts as one), or memory ran out".
+
 Exit status: 0 success; 1 failure (unreadable file, module not loaded,
 component not created, resolution failed, mark-up not well-formed so nothing
 was rendered, output not written, a warning under --strict); 2 usage error.
-check exits 0 for tagged text, 1 for text that is not, 2 for any error.
+With several FILEs, render goes on after one fails and exits 1 if any did.
+check exits 0 when every text is tagged text, 1 when one is not (and none
+failed), 2 for any error.
 )";
 }
 

@@ -84,6 +84,10 @@ std::string DisplayName(const std::string& path) {
     return path == "-" ? std::string("standard input") : QuoteName(path);
 }
 
+std::string HeadingName(const std::string& path) {
+    return path == "-" ? std::string("standard input") : path;
+}
+
 std::string LocationName(const std::string& path) {
     if (path == "-")
         return "<stdin>";

@@ -16,6 +16,9 @@ inline constexpr std::size_t kMaxInputSize = kMaxBlobSize;
 
 /// How a path shows in messages ("standard input" for "-").
 std::string DisplayName(const std::string& path);
+/// How a path heads its part of the output when there are several inputs,
+/// as head(1) names files: the path, "standard input" for "-".
+std::string HeadingName(const std::string& path);
 /// How a path shows at the start of a "FILE:LINE:COLUMN: cause" line.
 std::string LocationName(const std::string& path);
 

@@ -1,5 +1,5 @@
-// What finding the module needs to know of the platform's files: the
-// module's file name, the program's own folder, and how a name is taken.
+// What the command needs to know of the platform's files: the module's file
+// name, the program's own folder and the current one, and how a name is taken.
 #ifndef TESSMARK_TOOLS_TESSMARK_MODULEFILES_H
 #define TESSMARK_TOOLS_TESSMARK_MODULEFILES_H
 
@@ -15,6 +15,9 @@ extern const char kSeparator;
 /// The folder of the running program, separator included. False with
 /// `error` set when its path is unknown.
 bool ExecutableFolder(std::string& folder, std::string& error);
+/// The current folder, without a separator at its end (unless it is the
+/// root). False with `error` set when it cannot be found.
+bool CurrentFolder(std::string& folder, std::string& error);
 /// Whether anything exists at `path`.
 bool Exists(const std::string& path);
 /// Whether `path` exists and is not a regular file (a FIFO, a device, a

@@ -1,5 +1,5 @@
 // The module's files on Linux: Tessmark.so, the program's folder from
-// /proc/self/exe, and POSIX file status.
+// /proc/self/exe, the current folder from getcwd, and POSIX file status.
 #include "ModuleFiles.h"
 
 #include <cerrno>
@@ -28,6 +28,20 @@ bool ExecutableFolder(std::string& folder, std::string& error) {
         path.resize(path.size() * 2); // the link may have been cut short
     }
     folder = path.substr(0, path.rfind('/') + 1);
+    return true;
+}
+
+bool CurrentFolder(std::string& folder, std::string& error) {
+    std::string path(256, '\0');
+    while (::getcwd(path.data(), path.size()) == nullptr) {
+        if (errno != ERANGE) {
+            error = "cannot find the current folder: " + std::string(std::strerror(errno));
+            return false;
+        }
+        path.resize(path.size() * 2);
+    }
+    path.resize(std::strlen(path.c_str()));
+    folder = path;
     return true;
 }
 

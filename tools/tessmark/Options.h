@@ -15,7 +15,7 @@ inline constexpr int kExitFailure = 1;
 /// Bad arguments, or no FILE with a terminal as standard input (every
 /// command); also check's exit for any error.
 inline constexpr int kExitUsage = 2;
-/// check: the text is not tagged text.
+/// check: a text is not tagged text.
 inline constexpr int kExitNotTagged = 1;
 inline constexpr int kExitCheckError = 2;
 
@@ -42,6 +42,7 @@ struct Options {
     OutputFormat format = OutputFormat::Text;
     ColorWhen color = ColorWhen::Auto;     // for --format ansi
     std::optional<std::string> outputPath; // -o; standard output when not given
+    std::optional<std::string> cssPath;    // --css: the HTML page's stylesheet
     std::vector<StreamSource> sources;     // in command-line order
     std::vector<std::string> inputs;       // "-" is standard input; none means standard input
 };

@@ -1,5 +1,7 @@
 #include "OutputFormats.h"
 
+#include "OutputBlocks.h"
+
 #include <nlohmann/json.hpp>
 
 namespace tessmark::cli {
@@ -28,11 +30,12 @@ Json JsonObject(const SinkCall& call) {
 
 std::string FormatAsText(const std::vector<SinkCall>& calls) {
     std::string out;
-    for (const SinkCall& call : calls) {
-        if (call.kind == SinkCall::Kind::Text && call.text)
-            out += ToUtf8(*call.text);
-        else if (call.kind == SinkCall::Kind::Paragraph)
+    const std::vector<OutputBlock> blocks = SplitIntoBlocks(calls);
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        if (i > 0)
             out += '\n';
+        for (const SinkCall* run : blocks[i].runs)
+            out += ToUtf8(*run->text);
     }
     if (!out.empty() && out.back() != '\n')
         out += '\n';

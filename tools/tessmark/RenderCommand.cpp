@@ -1,15 +1,17 @@
 #include "Commands.h"
 #include "Console.h"
+#include "DocumentPath.h"
 #include "InputFiles.h"
 #include "MarkupReasons.h"
 #include "ModuleLocation.h"
 #include "OutputFile.h"
-#include "OutputFormats.h"
+#include "OutputWriter.h"
 #include "SourceData.h"
 #include "TerminalText.h"
 #include "Warnings.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 namespace tessmark::cli {
@@ -20,12 +22,16 @@ bool WritesToStandardOutput(const Options& options) {
 }
 
 // --format ansi colours the output when asked to always, and under auto
-// when it goes to a terminal and NO_COLOR is not set.
+// when it goes to a terminal that shows colours (TERM is not "dumb") and
+// NO_COLOR is not set.
 bool WantsColour(const Options& options) {
     if (options.color != ColorWhen::Auto)
         return options.color == ColorWhen::Always;
     const char* noColor = std::getenv("NO_COLOR");
     if (noColor != nullptr && *noColor != '\0')
+        return false;
+    const char* term = std::getenv("TERM");
+    if (term != nullptr && std::strcmp(term, "dumb") == 0)
         return false;
     return WritesToStandardOutput(options) && ::isatty(STDOUT_FILENO) == 1;
 }
@@ -43,29 +49,210 @@ std::vector<SinkCall> ShowControlsIn(std::vector<SinkCall> calls, bool text, boo
     return calls;
 }
 
-std::string Format(const Options& options, const std::vector<SinkCall>& calls,
-                   const std::string& input) {
-    const bool onTerminal = WritesToStandardOutput(options) && IsTerminal(STDOUT_FILENO);
-    switch (options.format) {
-    case OutputFormat::Text:
-        break;
-    case OutputFormat::Ansi:
-        if (WantsColour(options)) {
-            std::string legend;
-            std::string out =
-                FormatAsAnsi(ShowControlsIn(calls, onTerminal, IsTerminal(STDERR_FILENO)), legend);
-            if (!legend.empty())
-                PrintErrorVerbatim("styles:\n" + legend.substr(0, legend.size() - 1));
-            return out;
-        }
-        break;
-    case OutputFormat::Json:
-        return FormatAsJson(calls);
-    case OutputFormat::Html:
-        return FormatAsHtml(calls, options.caption, input == "-" ? "tessmark" : input);
-    }
-    return FormatAsText(onTerminal ? ShowControlsIn(calls, true, false) : calls);
+// The output limit is the one failure of a resolution that the input causes
+// and that a user can act on, so E_OUTOFMEMORY names it first.
+std::string DescribeResolutionFailure(HRESULT hr) {
+    if (hr != E_OUTOFMEMORY)
+        return DescribeCode(hr);
+    return "E_OUTOFMEMORY (" + HexCode(hr) + "): the output passed the limit of " +
+           GroupedDigits(kMaxResolutionOutput) +
+           " characters (a paragraph break counts as one), or memory ran out";
 }
+
+// Where the output goes: standard output as it comes, or one file written
+// whole at the end, and only when every input rendered.
+class Output {
+public:
+    explicit Output(const Options& options) : options_(options) {}
+
+    // Opened before the work, so that an output that cannot be written
+    // fails at once (and a signal from then on removes the temporary file).
+    bool Open() {
+        if (WritesToStandardOutput(options_))
+            return true;
+        std::string error;
+        if (file_.Open(*options_.outputPath, error))
+            return true;
+        PrintError("cannot write the output: " + error);
+        return false;
+    }
+    bool Write(const std::string& bytes) {
+        if (!WritesToStandardOutput(options_)) {
+            pending_ += bytes;
+            return true;
+        }
+        std::string error;
+        if (WriteStdout(bytes, error))
+            return true;
+        PrintError("cannot write the output: " + error);
+        return false;
+    }
+    bool Finish(bool rendered) {
+        if (WritesToStandardOutput(options_) || !rendered)
+            return true;
+        std::string error;
+        if (file_.Commit(pending_, error))
+            return true;
+        PrintError("cannot write the output: " + error);
+        return false;
+    }
+
+private:
+    const Options& options_;
+    OutputFile file_;
+    std::string pending_;
+};
+
+// The session one render runs in: the provider, the module and one
+// component, used for every input in turn.
+class Renderer {
+public:
+    explicit Renderer(const Options& options)
+        : options_(options), warnings_(options.quiet), output_(options) {}
+
+    int Run() {
+        const std::vector<std::string> inputs =
+            options_.inputs.empty() ? std::vector<std::string>{"-"} : options_.inputs;
+        if (!output_.Open() || !Prepare())
+            return kExitFailure;
+        bool rendered = true;
+        bool lookedUp = false;
+        for (const std::string& input : inputs) {
+            const std::string heading = inputs.size() > 1 ? HeadingName(input) : std::string();
+            bool began = false;
+            if (!RenderOne(input, heading, began))
+                rendered = false;
+            lookedUp = lookedUp || began;
+            if (writeFailed_)
+                return kExitFailure;
+        }
+        if (!output_.Write(writer_->Finish()) || !output_.Finish(rendered))
+            return kExitFailure;
+        const std::string legend = writer_->Legend();
+        if (!legend.empty())
+            PrintErrorVerbatim("styles:\n" + legend.substr(0, legend.size() - 1));
+        // Captions look nothing up, so stream use tells nothing then.
+        if (lookedUp && !options_.caption)
+            WarnAboutStreamUse(provider_, warnings_);
+        return rendered ? warnings_.Finish(kExitSuccess, options_.strict) : kExitFailure;
+    }
+
+private:
+    bool Prepare() {
+        std::string error;
+        if (!LoadSourceData(options_.sources, provider_, warnings_, error)) {
+            PrintError(error);
+            return false;
+        }
+        if (options_.docPath) {
+            std::string absolute;
+            if (!AbsoluteDocumentPath(*options_.docPath, absolute, error)) {
+                PrintError(error);
+                return false;
+            }
+            docPath_ = ToUtf16(absolute);
+        }
+        WriterOptions writer{options_.format, WantsColour(options_), {}};
+        writer.page.captions = options_.caption;
+        writer.page.title = options_.inputs.size() == 1 && options_.inputs.front() != "-"
+                                ? options_.inputs.front()
+                                : "tessmark";
+        if (options_.cssPath) {
+            std::string css;
+            std::vector<std::string> notes;
+            if (!ReadUtf8Text(*options_.cssPath, css, notes, error)) {
+                PrintError(error);
+                return false;
+            }
+            for (const std::string& note : notes)
+                warnings_.Add(note);
+            writer.page.css = std::move(css);
+        }
+        writer_ = MakeOutputWriter(writer);
+
+        if (!LoadModule(options_.modulePath, module_, error)) {
+            PrintError(error);
+            return false;
+        }
+        auto [hr, component] = module_.CreateComponent();
+        if (Failed(hr)) {
+            PrintError("cannot create a component: " + DescribeCode(hr));
+            return false;
+        }
+        hr = component->SetSourceDataProvider(&provider_);
+        if (Failed(hr)) {
+            PrintError("cannot set the source-data provider: " + DescribeCode(hr));
+            return false;
+        }
+        component_ = std::move(component);
+        return true;
+    }
+
+    // Renders one input; false when it did not render. `began` tells
+    // whether the module began output, so that its look-ups ran.
+    bool RenderOne(const std::string& input, const std::string& heading, bool& began) {
+        std::string error;
+        std::u16string markup;
+        std::vector<std::string> notes;
+        if (!ReadUtf16Text(input, markup, notes, error)) {
+            PrintError(error);
+            return false;
+        }
+        for (const std::string& note : notes)
+            warnings_.Add(note);
+
+        CallRecorder sink;
+        const HRESULT hr =
+            component_->ResolveTaggedText(docPath_ ? docPath_->c_str() : nullptr, markup.c_str(),
+                                          options_.caption ? 1 : 0, &sink);
+        began = sink.BeganOutput();
+        // On standard output, what the sink received is shown even when the
+        // resolution failed later; an output file is written only for a success.
+        const bool rendered = Succeeded(hr) && began;
+        if ((WritesToStandardOutput(options_) || rendered) &&
+            !output_.Write(writer_->Record(Shown(sink.Calls()), Shown(heading)))) {
+            writeFailed_ = true;
+            return false;
+        }
+        if (Failed(hr)) {
+            PrintError((heading.empty() ? "" : QuoteName(input) + ": ") +
+                       "resolution failed: " + DescribeResolutionFailure(hr));
+            return false;
+        }
+        if (!began) {
+            ExplainUnrenderedMarkup(input, markup);
+            return false;
+        }
+        return true;
+    }
+
+    // Text bound for a terminal shows its control characters as escapes; so
+    // do style names in the colour legend when standard error is one.
+    std::vector<SinkCall> Shown(const std::vector<SinkCall>& calls) const {
+        const bool textual =
+            options_.format == OutputFormat::Text || options_.format == OutputFormat::Ansi;
+        const bool text = textual && onTerminal_;
+        const bool styles = options_.format == OutputFormat::Ansi && WantsColour(options_) &&
+                            IsTerminal(STDERR_FILENO);
+        return text || styles ? ShowControlsIn(calls, text, styles) : calls;
+    }
+    std::string Shown(const std::string& heading) const {
+        return onTerminal_ ? ShowControls(heading) : heading;
+    }
+
+    const Options& options_;
+    const bool onTerminal_ = WritesToStandardOutput(options_) && IsTerminal(STDOUT_FILENO);
+    Warnings warnings_;
+    // Declared before the component: it borrows the provider and keeps the
+    // document path's pointer for as long as it lives.
+    StreamProvider provider_;
+    std::optional<std::u16string> docPath_;
+    std::unique_ptr<OutputWriter> writer_;
+    Output output_;
+    Module module_;
+    ComPtr<ITaggedText> component_;
+    bool writeFailed_ = false;
+};
 
 } // namespace
 
@@ -75,78 +262,7 @@ int RunRender(const Options& options) {
                    "terminal here; give a FILE, or '-' to type it (end with Ctrl-D)");
         return kExitUsage;
     }
-    const std::string input = options.inputs.empty() ? "-" : options.inputs.front();
-    Warnings warnings(options.quiet);
-    std::string error;
-    // Opened first: an output that cannot be written fails before the work.
-    OutputFile outputFile;
-    if (!WritesToStandardOutput(options) && !outputFile.Open(*options.outputPath, error)) {
-        PrintError("cannot write the output: " + error);
-        return kExitFailure;
-    }
-    std::u16string markup;
-    std::vector<std::string> notes;
-    if (!ReadUtf16Text(input, markup, notes, error)) {
-        PrintError(error);
-        return kExitFailure;
-    }
-    for (const std::string& note : notes)
-        warnings.Add(note);
-    // Declared before the component: it borrows the provider and keeps the
-    // document path's pointer for as long as it lives.
-    StreamProvider provider;
-    if (!LoadSourceData(options.sources, provider, warnings, error)) {
-        PrintError(error);
-        return kExitFailure;
-    }
-    const std::optional<std::u16string> docPath =
-        options.docPath ? std::optional<std::u16string>(ToUtf16(*options.docPath)) : std::nullopt;
-
-    Module module;
-    if (!LoadModule(options.modulePath, module, error)) {
-        PrintError(error);
-        return kExitFailure;
-    }
-    auto [hr, component] = module.CreateComponent();
-    if (Failed(hr)) {
-        PrintError("cannot create a component: " + HexCode(hr));
-        return kExitFailure;
-    }
-    hr = component->SetSourceDataProvider(&provider);
-    if (Failed(hr)) {
-        PrintError("cannot set the source-data provider: " + HexCode(hr));
-        return kExitFailure;
-    }
-
-    CallRecorder sink;
-    hr = component->ResolveTaggedText(docPath ? docPath->c_str() : nullptr, markup.c_str(),
-                                      options.caption ? 1 : 0, &sink);
-    component.reset();
-
-    // On standard output, what the sink received is printed even when the
-    // resolution failed later; an output file is written only for a success.
-    const bool rendered = Succeeded(hr) && sink.BeganOutput();
-    if (WritesToStandardOutput(options) || rendered) {
-        const std::string output = Format(options, sink.Calls(), input);
-        const bool written = WritesToStandardOutput(options) ? WriteStdout(output, error)
-                                                             : outputFile.Commit(output, error);
-        if (!written) {
-            PrintError("cannot write the output: " + error);
-            return kExitFailure;
-        }
-    }
-    // Captions look nothing up, so stream use tells nothing then.
-    if (sink.BeganOutput() && !options.caption)
-        WarnAboutStreamUse(provider, warnings);
-    if (Failed(hr)) {
-        PrintError("resolution failed: " + HexCode(hr));
-        return kExitFailure;
-    }
-    if (!sink.BeganOutput()) {
-        ExplainUnrenderedMarkup(input, markup);
-        return kExitFailure;
-    }
-    return warnings.Finish(kExitSuccess, options.strict);
+    return Renderer(options).Run();
 }
 
 } // namespace tessmark::cli

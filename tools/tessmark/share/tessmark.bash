@@ -1,4 +1,35 @@
 # bash completion for tessmark(1)
+
+# The value of --data (STREAM=FILE[,FILE...]) or --blob (STREAM=FILE) in
+# $cur: the stream's name is the user's to type; the file after the '='
+# (and after the last ',' of --data's list) is completed.
+_tessmark_stream_files() {
+    [[ $cur == *=* ]] || return
+    local before=${cur%%=*}= files=${cur#*=}
+    if [[ $1 == --data && $files == *,* ]]; then
+        before+=${files%,*},
+        files=${files##*,}
+    fi
+    cur=$files
+    _filedir
+    # Readline replaces only what follows the word's last break character
+    # ('=' by default, see COMP_WORDBREAKS), so what stands before it is
+    # already on the line and is not offered again.
+    [[ $COMP_WORDBREAKS == *=* ]] && before=${before##*=}
+    [[ -z $before ]] && return
+    # Readline cannot tell a folder by the whole word: mark it here, and
+    # leave the cursor after its '/'.
+    local i
+    for i in "${!COMPREPLY[@]}"; do
+        if [[ -d ${COMPREPLY[i]} ]]; then
+            COMPREPLY[i]+=/
+            compopt -o nospace
+        fi
+        COMPREPLY[i]=$before${COMPREPLY[i]}
+    done
+    compopt +o filenames
+}
+
 _tessmark() {
     local cur prev words cword
     _init_completion -s || return
@@ -25,13 +56,10 @@ _tessmark() {
             COMPREPLY=($(compgen -W 'auto always never' -- "$cur"))
             return ;;
         --data | --blob)
-            # STREAM=FILE: complete the file after the '='.
-            if [[ $cur == *=* ]]; then
-                local stream=${cur%%=*}
-                cur=${cur#*=}
-                _filedir
-                COMPREPLY=("${COMPREPLY[@]/#/$stream=}")
-            fi
+            _tessmark_stream_files "$prev"
+            return ;;
+        --css)
+            _filedir css
             return ;;
     esac
 
@@ -40,7 +68,7 @@ _tessmark() {
         case $command in
             render)
                 COMPREPLY=($(compgen -W "$common --doc --caption --format --color -o --output
-                    --data --blob" -- "$cur")) ;;
+                    --css --data --blob" -- "$cur")) ;;
             *) COMPREPLY=($(compgen -W "$common" -- "$cur")) ;;
         esac
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace

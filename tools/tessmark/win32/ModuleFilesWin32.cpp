@@ -1,5 +1,6 @@
 // The module's files on Windows: Tessmark.dll, the program's folder from
-// GetModuleFileNameW, and the file attributes.
+// GetModuleFileNameW, the current folder from GetCurrentDirectoryW, and the
+// file attributes.
 #include "../ModuleFiles.h"
 
 #include <tessmark/TessmarkText.h>
@@ -40,6 +41,21 @@ bool ExecutableFolder(std::string& folder, std::string& error) {
     const std::string utf8 =
         ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(path.data()), path.size()));
     folder = utf8.substr(0, utf8.find_last_of("\\/") + 1);
+    return true;
+}
+
+bool CurrentFolder(std::string& folder, std::string& error) {
+    const DWORD units = GetCurrentDirectoryW(0, nullptr);
+    std::wstring path(units, L'\0');
+    const DWORD length =
+        units == 0 ? 0 : GetCurrentDirectoryW(static_cast<DWORD>(path.size()), path.data());
+    if (length == 0 || length >= path.size()) {
+        error = "cannot find the current folder (error " + std::to_string(GetLastError()) + ")";
+        return false;
+    }
+    path.resize(length);
+    folder =
+        ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(path.data()), path.size()));
     return true;
 }
 

@@ -118,7 +118,7 @@ struct Resolution {
     /// The most code units one resolution writes (a paragraph counts as one):
     /// far above any real tagged text, it stops mark-up whose output grows
     /// with the square of its size, such as deeply nested unknown elements.
-    static constexpr std::size_t kOutputLimit = std::size_t{1} << 24;
+    static constexpr std::size_t kOutputLimit = kMaxResolutionOutput;
 
     /// Hands a run to the sink unless it would pass the output limit, which
     /// ends the walk with E_OUTOFMEMORY.

@@ -10,6 +10,7 @@
 
 #include "TessmarkTypes.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace tessmark {
@@ -52,6 +53,11 @@ protected:
 inline constexpr GUID IID_ITaggedText = {
     0xEF0DCD35u, 0x2E4Du, 0x4475u, {0xB1, 0x80, 0x4E, 0x3A, 0xBD, 0x3F, 0xDE, 0xD8}};
 
+/// The most UTF-16 code units one ResolveTaggedText writes to the sink, a
+/// paragraph break counting as one: a resolution that would write more stops
+/// there and returns E_OUTOFMEMORY.
+inline constexpr std::size_t kMaxResolutionOutput = std::size_t{1} << 24;
+
 /// The tagged-text component.
 class ITaggedText : public IUnknown {
 public:
@@ -63,7 +69,8 @@ public:
     /// (separated by slashes or backslashes), or null to keep the path of an earlier call; the
     /// component keeps the pointer, so the host keeps that string alive.
     /// `mode` 1 renders captions, any other value renders values.
-    /// Returns S_FALSE for a null `markup`.
+    /// Returns S_FALSE for a null `markup`, and E_OUTOFMEMORY past
+    /// kMaxResolutionOutput.
     virtual HRESULT TESSMARK_CALL ResolveTaggedText(const char16_t* docPath, const char16_t* markup,
                                                     std::int32_t mode, TextSink* sink) = 0;
     /// Sets the provider of source data (borrowed). E_INVALIDARG for null,

@@ -113,6 +113,32 @@ inline constexpr HRESULT kFail = static_cast<HRESULT>(0x80004005u);
 inline constexpr HRESULT kUnexpected = static_cast<HRESULT>(0x8000FFFFu);
 inline constexpr HRESULT kOutOfMemory = static_cast<HRESULT>(0x8007000Eu);
 inline constexpr HRESULT kInvalidArg = static_cast<HRESULT>(0x80070057u);
+
+/// One of the codes above: COM's name for it and what it means to a host.
+struct Description {
+    HRESULT code;
+    const char* name;    // "E_OUTOFMEMORY"
+    const char* meaning; // "memory could not be obtained"
+};
+/// The codes above, as the error log names them too.
+inline constexpr Description kDescriptions[] = {
+    {kOk, "S_OK", "done"},
+    {kFalse, "S_FALSE", "nothing was produced"},
+    {kNotImplemented, "E_NOTIMPL", "the operation is not implemented"},
+    {kNoInterface, "E_NOINTERFACE", "the interface asked for is not served"},
+    {kPointer, "E_POINTER", "a null pointer was used where an object was needed"},
+    {kFail, "E_FAIL", "unspecified failure"},
+    {kUnexpected, "E_UNEXPECTED", "unexpected failure"},
+    {kOutOfMemory, "E_OUTOFMEMORY", "memory could not be obtained"},
+    {kInvalidArg, "E_INVALIDARG", "an argument was null or out of range"},
+};
+/// The description of `hr`, or null for a code other than those above.
+inline constexpr const Description* Describe(HRESULT hr) noexcept {
+    for (const Description& description : kDescriptions)
+        if (description.code == hr)
+            return &description;
+    return nullptr;
+}
 } // namespace codes
 
 /// True for a success code (S_OK, S_FALSE, ...).
