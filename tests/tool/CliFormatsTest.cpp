@@ -262,11 +262,12 @@ TEST(CliFormats, OutputFileIsLeftAsItWasWhenTheResolutionFailsAfterOutputBegan) 
         {"the module's output bound",
          {},
          pastTheBound,
-         "tessmark: resolution failed: 0x8007000E\n"},
+         "tessmark: resolution failed: E_OUTOFMEMORY (0x8007000E): the output passed the limit of "
+         "16,777,216 characters (a paragraph break counts as one), or memory ran out\n"},
         {"a module that fails after a run",
          {"--module", FAKE_MODULE},
          "fail",
-         "tessmark: resolution failed: 0x80004005\n"},
+         "tessmark: resolution failed: E_FAIL (0x80004005): unspecified failure\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

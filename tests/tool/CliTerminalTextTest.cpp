@@ -66,7 +66,7 @@ TEST_F(CliTerminalText, TheColourLegendOnATerminalShowsControlsInStyleNames) {
     onTerminal.err = Stream::Terminal;
     CliProcess run({"render", "--format", "ansi", "--color=always", styled}, onTerminal);
     const std::string shown = FromTerminal(run.Wait().out);
-    EXPECT_NE(shown.find("tessmark: styles:\n  \x1B[31mB\\r\\x9bx\x1B[0m\n"), std::string::npos)
+    EXPECT_NE(shown.find("tessmark: styles:\n  \x1B[31mB\\r\\x9bx\x1B[0m  red"), std::string::npos)
         << shown;
 }
 
