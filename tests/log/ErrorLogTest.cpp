@@ -22,9 +22,13 @@ void ExpectValidateLine(const std::string& line) {
         R"(^(.+\.cpp)\((\d+)\): Error 0x80070057 \(\[FACILITY_NULL\] E_INVALIDARG\)\.  $)");
     std::smatch match;
     ASSERT_TRUE(std::regex_match(line, match, pattern)) << line;
+    // A relative place is relative to the build folder, or to the source folder
+    // where the flags map it there (-ffile-prefix-map=SOURCE=., as Debian's do).
     fs::path source(match[1].str());
-    if (source.is_relative())
-        source = fs::path(TESSMARK_BINARY_DIR) / source;
+    if (source.is_relative()) {
+        const fs::path fromBuild = fs::path(TESSMARK_BINARY_DIR) / source;
+        source = fs::exists(fromBuild) ? fromBuild : fs::path(TESSMARK_SOURCE_DIR) / source;
+    }
     std::ifstream in(source);
     std::string text;
     for (int n = std::stoi(match[2].str()); n > 0 && std::getline(in, text);)
