@@ -26,7 +26,7 @@ TaggedTextComponent::TaggedTextComponent()
 
 TaggedTextComponent::~TaggedTextComponent() {
     {
-        const std::lock_guard guard(RegistryLock());
+        const platform::RecursiveLockGuard guard(RegistryLock());
         TheInstanceRegistry().Remove(this);
     }
     markupDoc.reset();

@@ -4,6 +4,7 @@
 #define TESSMARK_TESSMARK_H
 
 #include "XMLStgItem.h"
+#include "platform/RecursiveLock.h"
 #include "xmldom/XMLDom.h"
 
 #include <tessmark/ComPtr.h>
@@ -47,7 +48,7 @@ InstanceRegistry& TheInstanceRegistry() noexcept;
 
 /// The lock of the registry: creation, destruction and the clear export run
 /// on whatever threads the host uses.
-std::mutex& RegistryLock() noexcept;
+platform::RecursiveLock& RegistryLock() noexcept;
 
 /// Growth step of the registry's storage for a count `n` before an append.
 std::int32_t RegistryGrowthStep(std::int32_t n) noexcept;
