@@ -37,12 +37,6 @@ HRESULT TaggedTextComponent::Initialize() {
     return platform::InitializeApartment();
 }
 
-IUnknown* TaggedTextComponent::FindInterface(const GUID& riid) {
-    if (IsEqualGUID(riid, IID_ITaggedText))
-        return static_cast<ITaggedText*>(this);
-    return ObjectBase::FindInterface(riid);
-}
-
 HRESULT TaggedTextComponent::ClearSourceCache() {
     std::unique_lock running(callLock, std::try_to_lock);
     if (!running.owns_lock()) {

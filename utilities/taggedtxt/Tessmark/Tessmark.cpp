@@ -156,7 +156,7 @@ extern "C" TESSMARK_EXPORT HRESULT ClassFactoryFunc(std::uintptr_t hostArg, cons
         delete component;
         return E_OUTOFMEMORY;
     }
-    return component->ObjectBase::QueryInterface(*riid, ppv);
+    return component->QueryInterface(*riid, ppv);
 }
 
 extern "C" TESSMARK_EXPORT HRESULT ClearXMLSrcDataCacheFunc() {
