@@ -33,10 +33,6 @@ TaggedTextComponent::~TaggedTextComponent() {
     // The attribute names and sourceCache go with the members, cache last.
 }
 
-HRESULT TaggedTextComponent::Initialize() {
-    return platform::InitializeApartment();
-}
-
 HRESULT TaggedTextComponent::ClearSourceCache() {
     std::unique_lock running(callLock, std::try_to_lock);
     if (!running.owns_lock()) {
@@ -56,6 +52,7 @@ void TaggedTextComponent::ApplyPendingClear() {
 HRESULT TaggedTextComponent::ValidateMarkup(const char16_t* text, std::int32_t* result) {
     if (!text || !result)
         return Report(E_INVALIDARG);
+    const platform::ApartmentScope apartment;
     const HRESULT hr = xmldom::CallGuarded([&] { return CheckMarkup(text); });
     *result = 0;
     return hr;
@@ -68,6 +65,7 @@ HRESULT TaggedTextComponent::ResolveTaggedText(const char16_t* docPathArg, const
         docPath = docPathArg;
     if (!markup)
         return S_FALSE;
+    const platform::ApartmentScope apartment;
     return xmldom::CallGuarded([&] { return ResolveMarkup(markup, sink, mode == kCaptionMode); });
 }
 

@@ -145,7 +145,6 @@ extern "C" TESSMARK_EXPORT HRESULT ClassFactoryFunc(std::uintptr_t hostArg, cons
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
-    (void)component->Initialize(); // its result does not stop creation
     bool added = false;
     {
         const platform::RecursiveLockGuard guard(tessmark::RegistryLock());

@@ -96,9 +96,6 @@ public:
     TaggedTextComponent();
     ~TaggedTextComponent();
 
-    /// Called once, right after construction.
-    HRESULT Initialize();
-
     // ITaggedText
     HRESULT TESSMARK_CALL ValidateMarkup(const char16_t* text, std::int32_t* result) override;
     HRESULT TESSMARK_CALL ResolveTaggedText(const char16_t* docPathArg, const char16_t* markup,
