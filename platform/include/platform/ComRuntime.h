@@ -23,8 +23,8 @@ public:
     ApartmentScope& operator=(const ApartmentScope&) = delete;
 
 private:
-    /// True when the scope's end must leave the apartment (once).
-    bool joined = false;
+    /// True when the scope's end must leave the apartment (once); Windows only.
+    [[maybe_unused]] bool joined = false;
 };
 
 /// The ProgID registered for `clsid`: the default value of
