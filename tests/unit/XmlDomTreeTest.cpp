@@ -8,20 +8,21 @@ namespace {
 // The children of `node` as "type:name" items.
 std::vector<std::string> Children(XmlNode& node) {
     std::vector<std::string> items;
-    for (ComPtr<XmlNode> child = node.firstChild(); child; child = child->nextSibling())
+    for (tessmark::ComPtr<XmlNode> child = node.firstChild(); child; child = child->nextSibling())
         items.push_back(std::to_string(child->nodeType()) + ":" + Utf8(child->nodeName()));
     return items;
 }
 
 TEST(XmlDomNodes, NamesAndTypes) {
-    ComPtr<XmlDocument> doc = Parse("<?xml version=\"1.0\"?><!DOCTYPE root><?before x?>"
-                                    "<root xmlns:p=\"urn:p\"><p:el p:at=\"1\"/>text<![CDATA[c]]>"
-                                    "<!--note--><?target data?></root>");
+    tessmark::ComPtr<XmlDocument> doc =
+        Parse("<?xml version=\"1.0\"?><!DOCTYPE root><?before x?>"
+              "<root xmlns:p=\"urn:p\"><p:el p:at=\"1\"/>text<![CDATA[c]]>"
+              "<!--note--><?target data?></root>");
     EXPECT_EQ(Children(*doc), (std::vector<std::string>{"10:root", "7:before", "1:root"}));
-    ComPtr<XmlNode> root = doc->documentElement();
+    tessmark::ComPtr<XmlNode> root = doc->documentElement();
     EXPECT_EQ(Children(*root), (std::vector<std::string>{"1:p:el", "3:#text", "4:#cdata-section",
                                                          "8:#comment", "7:target"}));
-    ComPtr<XmlNode> attribute = root->firstChild()->attributes()->getNamedItem(u"p:at");
+    tessmark::ComPtr<XmlNode> attribute = root->firstChild()->attributes()->getNamedItem(u"p:at");
     ASSERT_TRUE(attribute);
     EXPECT_EQ(attribute->nodeType(), NODE_ATTRIBUTE);
     EXPECT_EQ(attribute->nodeName(), u"p:at");
@@ -30,20 +31,20 @@ TEST(XmlDomNodes, NamesAndTypes) {
 }
 
 TEST(XmlDomNodes, NavigationEndsWithNull) {
-    ComPtr<XmlDocument> doc = Parse("<a><b/></a>");
-    ComPtr<XmlNode> b = doc->documentElement()->firstChild();
+    tessmark::ComPtr<XmlDocument> doc = Parse("<a><b/></a>");
+    tessmark::ComPtr<XmlNode> b = doc->documentElement()->firstChild();
     EXPECT_FALSE(b->firstChild());
     EXPECT_FALSE(b->nextSibling());
     EXPECT_FALSE(doc->nextSibling());
-    ComPtr<XmlNode> text = Parse("<a>t</a>")->documentElement()->firstChild();
+    tessmark::ComPtr<XmlNode> text = Parse("<a>t</a>")->documentElement()->firstChild();
     EXPECT_FALSE(text->firstChild());
     EXPECT_FALSE(text->attributes());
 }
 
 TEST(XmlDomAttributes, LookUpByQualifiedName) {
-    ComPtr<XmlDocument> doc =
+    tessmark::ComPtr<XmlDocument> doc =
         Parse("<a xmlns=\"urn:d\" xmlns:q=\"urn:q\" style=\"S\" empty=\"\" q:x=\"Q\"/>");
-    ComPtr<XmlNamedNodeMap> attributes = doc->documentElement()->attributes();
+    tessmark::ComPtr<XmlNamedNodeMap> attributes = doc->documentElement()->attributes();
     ASSERT_TRUE(attributes);
     struct Case {
         const char16_t* name;
@@ -56,7 +57,7 @@ TEST(XmlDomAttributes, LookUpByQualifiedName) {
         {u"", false, nullptr},
     };
     for (const Case& c : cases) {
-        ComPtr<XmlNode> item = attributes->getNamedItem(c.name);
+        tessmark::ComPtr<XmlNode> item = attributes->getNamedItem(c.name);
         ASSERT_EQ(static_cast<bool>(item), c.present) << Utf8(c.name);
         if (!item)
             continue;
@@ -70,11 +71,11 @@ TEST(XmlDomAttributes, LookUpByQualifiedName) {
 }
 
 TEST(XmlDomAttributes, OnlyElementsHaveThem) {
-    ComPtr<XmlDocument> doc = Parse("<a b=\"1\">t<!--c--></a>");
+    tessmark::ComPtr<XmlDocument> doc = Parse("<a b=\"1\">t<!--c--></a>");
     EXPECT_FALSE(doc->attributes());
-    ComPtr<XmlNode> root = doc->documentElement();
+    tessmark::ComPtr<XmlNode> root = doc->documentElement();
     EXPECT_TRUE(root->attributes());
-    for (ComPtr<XmlNode> child = root->firstChild(); child; child = child->nextSibling())
+    for (tessmark::ComPtr<XmlNode> child = root->firstChild(); child; child = child->nextSibling())
         EXPECT_FALSE(child->attributes());
     EXPECT_FALSE(root->attributes()->getNamedItem(u"b")->attributes());
 }
@@ -117,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(XmlDomWhiteSpace, DroppedTextIsNotSelectable) {
-    ComPtr<XmlDocument> doc = Parse("<a>\n <b/>\n <c/>\n</a>");
+    tessmark::ComPtr<XmlDocument> doc = Parse("<a>\n <b/>\n <c/>\n</a>");
     EXPECT_EQ(Select(*doc, "/a/node()").size(), 2u);
     EXPECT_EQ(Select(*doc, "//text()").size(), 0u);
 }
@@ -125,18 +126,18 @@ TEST(XmlDomWhiteSpace, DroppedTextIsNotSelectable) {
 // ---- Lifetimes -----------------------------------------------------------------
 
 TEST(XmlDomLifetime, NodesOutliveTheirDocument) {
-    ComPtr<XmlNode> root;
-    ComPtr<XmlNamedNodeMap> attributes;
-    ComPtr<XmlNodeList> list;
+    tessmark::ComPtr<XmlNode> root;
+    tessmark::ComPtr<XmlNamedNodeMap> attributes;
+    tessmark::ComPtr<XmlNodeList> list;
     {
-        ComPtr<XmlDocument> doc = Parse("<a k=\"v\"><b>1</b><b>2</b></a>");
+        tessmark::ComPtr<XmlDocument> doc = Parse("<a k=\"v\"><b>1</b><b>2</b></a>");
         root = doc->documentElement();
         attributes = root->attributes();
         list = doc->selectNodes(u"//b");
     }
     EXPECT_EQ(root->xml(), u"<a k=\"v\"><b>1</b><b>2</b></a>");
     EXPECT_EQ(attributes->getNamedItem(u"k")->text(), u"v");
-    ComPtr<XmlNode> second;
+    tessmark::ComPtr<XmlNode> second;
     ASSERT_EQ(list->item(1, second), S_OK);
     EXPECT_EQ(second->text(), u"2");
     root = nullptr;
@@ -147,9 +148,9 @@ TEST(XmlDomLifetime, NodesOutliveTheirDocument) {
 
 TEST(XmlDomLifetime, ReleasingInAnyOrderIsSafe) {
     for (int order = 0; order < 2; ++order) {
-        ComPtr<XmlDocument> doc = Parse("<a><b/></a>");
-        ComPtr<XmlNode> b = doc->documentElement()->firstChild();
-        ComPtr<XmlNodeList> list = doc->selectNodes(u"/a");
+        tessmark::ComPtr<XmlDocument> doc = Parse("<a><b/></a>");
+        tessmark::ComPtr<XmlNode> b = doc->documentElement()->firstChild();
+        tessmark::ComPtr<XmlNodeList> list = doc->selectNodes(u"/a");
         if (order == 0) {
             doc = nullptr;
             b = nullptr;
@@ -162,7 +163,7 @@ TEST(XmlDomLifetime, ReleasingInAnyOrderIsSafe) {
 }
 
 TEST(XmlDomLifetime, ReferenceCountsBalance) {
-    ComPtr<XmlDocument> doc = Parse("<a/>");
+    tessmark::ComPtr<XmlDocument> doc = Parse("<a/>");
     XmlDocument* raw = doc.get();
     EXPECT_EQ(raw->AddRef(), 2u);
     EXPECT_EQ(raw->Release(), 1u);

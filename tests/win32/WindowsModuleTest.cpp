@@ -21,7 +21,7 @@ namespace {
 TEST(WindowsModuleTest, RecordTextsAreInTheAnsiCodePage) {
     const tessmark::Module module{ModulePath()};
     ASSERT_TRUE(module.IsLoaded()) << module.Error();
-    ComPtr<ITaggedText> component = NewComponent(module);
+    tessmark::ComPtr<ITaggedText> component = NewComponent(module);
     ASSERT_TRUE(component);
     ScriptedProvider provider;
     ASSERT_EQ(component->SetSourceDataProvider(&provider), S_OK);
@@ -62,7 +62,7 @@ TEST(WindowsModuleTest, ACallOnAThreadWithNoApartmentJoinsOneForTheCallAlone) {
     ASSERT_TRUE(module.IsLoaded()) << module.Error();
     ScriptedProvider provider;
     provider.Serve(u"s", tessmark::BuildBlob({"<a>found</a>"}));
-    ComPtr<ITaggedText> component;
+    tessmark::ComPtr<ITaggedText> component;
     // Made, used and released on threads that never join an apartment; the
     // second call finds the record kept from the first.
     for (int round = 0; round < 2; ++round) {
@@ -96,7 +96,7 @@ TEST_P(HostApartmentTest, TheHostsApartmentIsNeitherChangedNorLeft) {
         APTTYPE before{};
         ASSERT_EQ(ApartmentOfThisThread(before), S_OK);
         {
-            ComPtr<ITaggedText> component = NewComponent(module);
+            tessmark::ComPtr<ITaggedText> component = NewComponent(module);
             ASSERT_TRUE(component);
             ScriptedProvider provider;
             ASSERT_EQ(component->SetSourceDataProvider(&provider), S_OK);
