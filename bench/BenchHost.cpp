@@ -13,7 +13,7 @@ const tessmark::Module& BenchModule() {
     return module;
 }
 
-ComPtr<ITaggedText> NewComponent() {
+tessmark::ComPtr<ITaggedText> NewComponent() {
     return BenchModule().CreateComponent().component;
 }
 

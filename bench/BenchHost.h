@@ -15,7 +15,7 @@ namespace bench {
 const tessmark::Module& BenchModule();
 
 /// A new component (the holder owns the one reference), or null.
-ComPtr<ITaggedText> NewComponent();
+tessmark::ComPtr<ITaggedText> NewComponent();
 
 /// A sink that counts what it receives and reads every run once, as a host
 /// copying the text would; it keeps nothing.

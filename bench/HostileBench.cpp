@@ -46,7 +46,7 @@ std::string ManyAttributes(int count) {
 // expression selected in it, and the bound is what is measured here.
 void RunawayLookup(benchmark::State& state, const std::string& record, const std::string& select) {
     tessmark::MemoryProvider provider;
-    ComPtr<ITaggedText> component = NewComponent();
+    tessmark::ComPtr<ITaggedText> component = NewComponent();
     if (!component || component->SetSourceDataProvider(&provider) != S_OK) {
         state.SkipWithError("no component");
         return;
@@ -69,7 +69,7 @@ void RunawayLookup(benchmark::State& state, const std::string& record, const std
 // Mark-up with too many attributes on one element is refused as not
 // well-formed.
 void RefusedMarkup(benchmark::State& state, const std::string& text) {
-    ComPtr<ITaggedText> component = NewComponent();
+    tessmark::ComPtr<ITaggedText> component = NewComponent();
     const std::u16string markup = tessmark::ToUtf16(text);
     std::int32_t result = -1;
     if (!component || component->ValidateMarkup(markup.c_str(), &result) != S_FALSE) {

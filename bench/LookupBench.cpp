@@ -18,7 +18,7 @@ constexpr int kRecordCounts[] = {1, 16, 256};
 struct LookupSetup {
     tessmark::MemoryProvider provider;
     CountingSink sink;
-    ComPtr<ITaggedText> component;
+    tessmark::ComPtr<ITaggedText> component;
     std::u16string markup;
     std::int64_t blobBytes = 0;
 };

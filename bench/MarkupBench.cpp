@@ -15,7 +15,7 @@ constexpr std::int32_t kValueMode = 0;
 constexpr std::int32_t kCaptionMode = 1;
 
 void ValidateMarkup(benchmark::State& state, const std::string& text, HRESULT expected) {
-    ComPtr<ITaggedText> component = NewComponent();
+    tessmark::ComPtr<ITaggedText> component = NewComponent();
     if (!component) {
         state.SkipWithError("ClassFactoryFunc failed");
         return;
@@ -32,7 +32,7 @@ void ValidateMarkup(benchmark::State& state, const std::string& text, HRESULT ex
 }
 
 void ResolveTaggedText(benchmark::State& state, const std::string& text, std::int32_t mode) {
-    ComPtr<ITaggedText> component = NewComponent();
+    tessmark::ComPtr<ITaggedText> component = NewComponent();
     if (!component) {
         state.SkipWithError("ClassFactoryFunc failed");
         return;

@@ -14,7 +14,7 @@ const tessmark::Module& TessmarkModule() {
     return module;
 }
 
-ComPtr<ITaggedText> NewComponent(std::string& problem) {
+tessmark::ComPtr<ITaggedText> NewComponent(std::string& problem) {
     const tessmark::Module& module = TessmarkModule();
     if (!module.IsLoaded()) {
         problem = "the module is not loaded: " + module.Error();

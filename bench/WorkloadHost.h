@@ -21,7 +21,7 @@ namespace bench {
 const tessmark::Module& TessmarkModule();
 
 /// A new component, or null (with the reason in `problem`).
-ComPtr<ITaggedText> NewComponent(std::string& problem);
+tessmark::ComPtr<ITaggedText> NewComponent(std::string& problem);
 
 /// Serves blobs from memory (tessmark::MemoryProvider) and counts the
 /// completed fills, the second call of each fetch.
@@ -43,7 +43,7 @@ private:
 struct HostedComponent {
     CountingProvider provider;
     TranscriptSink sink;
-    ComPtr<ITaggedText> component;
+    tessmark::ComPtr<ITaggedText> component;
     std::u16string markup;
 
     /// Creates the component and sets the provider on it: "" or what failed.

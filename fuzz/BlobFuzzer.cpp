@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     testkit::RecordingSink sink;
     fuzzhost::AbortOnBrokenPromise(sink.Promises());
-    ComPtr<ITaggedText> component = fuzzhost::CreateComponent();
+    tessmark::ComPtr<ITaggedText> component = fuzzhost::CreateComponent();
     Expect(component->SetSourceDataProvider(&provider) == S_OK, "SetSourceDataProvider succeeds");
     Expect(component->ResolveTaggedText(u"C:\\data\\doc.tdoc", markup.c_str(), 0, &sink) >= 0,
            "a lookup's failure does not fail the document element");

@@ -24,7 +24,7 @@ void InitializeHost() {
     setenv("TESSMARK_REGISTRY_FILE", "/dev/null/no-registry.reg", 0);
 }
 
-ComPtr<ITaggedText> CreateComponent() {
+tessmark::ComPtr<ITaggedText> CreateComponent() {
     auto [hr, component] = testkit::LinkedModule().CreateComponent();
     Expect(hr == S_OK && component, "ClassFactoryFunc creates a component");
     return std::move(component);

@@ -21,7 +21,7 @@ void Expect(bool condition, const char* what);
 void InitializeHost();
 
 /// A new component; aborts when the factory fails.
-ComPtr<ITaggedText> CreateComponent();
+tessmark::ComPtr<ITaggedText> CreateComponent();
 
 /// Makes every promise broken on `promises` abort.
 void AbortOnBrokenPromise(testkit::PromiseLog& promises);

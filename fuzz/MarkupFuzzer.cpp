@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzhost::AbortOnBrokenPromise(provider.Promises());
     testkit::RecordingSink sink;
     fuzzhost::AbortOnBrokenPromise(sink.Promises());
-    ComPtr<ITaggedText> component = fuzzhost::CreateComponent();
+    tessmark::ComPtr<ITaggedText> component = fuzzhost::CreateComponent();
     Expect(component->SetSourceDataProvider(&provider) == S_OK, "SetSourceDataProvider succeeds");
 
     std::int32_t result = -1;

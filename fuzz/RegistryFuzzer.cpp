@@ -5,6 +5,7 @@
 #include "FuzzHost.h"
 #include "platform/ClassRegistry.h"
 #include "platform/Registry.h"
+#include "platform/RegistryFile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -65,7 +66,7 @@ std::vector<std::string_view> KeyLinePaths(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const Registry registry = Registry::Parse(bytes);
+    const Registry registry = RegistryFile::Parse(bytes);
 
     for (RegistryRoot root : kRoots)
         Expect(registry.FindKey(root, "") != nullptr, "every root exists");

@@ -31,9 +31,9 @@ constexpr const char* kRecord =
     "  <summary count=\"2\"><total>19.50</total></summary>\n"
     "</orders>\n";
 
-ComPtr<XmlDocument>& Record() {
-    static ComPtr<XmlDocument> doc = [] {
-        ComPtr<XmlDocument> created;
+tessmark::ComPtr<XmlDocument>& Record() {
+    static tessmark::ComPtr<XmlDocument> doc = [] {
+        tessmark::ComPtr<XmlDocument> created;
         Expect(CreateXmlDocument(created) == S_OK, "CreateXmlDocument succeeds");
         const std::u16string text = tessmark::ToUtf16(kRecord);
         Expect(created->loadXML(text.c_str()), "the fixed record parses");
@@ -51,12 +51,12 @@ void ReadNode(XmlNode& node) {
     std::u16string markup;
     const HRESULT markupResult = node.getXml(markup);
     Expect(markupResult == S_OK || markupResult == E_OUTOFMEMORY, "getXml succeeds");
-    if (ComPtr<XmlNamedNodeMap> attributes = node.attributes())
+    if (tessmark::ComPtr<XmlNamedNodeMap> attributes = node.attributes())
         (void)attributes;
 }
 
 void SelectFrom(XmlNode& context, std::u16string_view expression) {
-    ComPtr<XmlNodeList> list;
+    tessmark::ComPtr<XmlNodeList> list;
     try {
         list = context.selectNodes(expression);
     } catch (const ComError& error) {
@@ -68,11 +68,11 @@ void SelectFrom(XmlNode& context, std::u16string_view expression) {
     std::int32_t count = -1;
     Expect(list->length(&count) == S_OK && count >= 0, "the list has a length");
     for (std::int32_t i = 0; i < count; ++i) {
-        ComPtr<XmlNode> node;
+        tessmark::ComPtr<XmlNode> node;
         Expect(list->item(i, node) == S_OK && node, "every item of the list is a node");
         ReadNode(*node);
     }
-    ComPtr<XmlNode> past;
+    tessmark::ComPtr<XmlNode> past;
     Expect(list->item(count, past) != S_OK || !past, "no item past the end");
 }
 
@@ -88,8 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         tessmark::ToUtf16(std::string_view(reinterpret_cast<const char*>(data), size));
     XmlDocument& doc = *Record();
     SelectFrom(doc, expression);
-    ComPtr<XmlNodeList> orders = doc.selectNodes(u"/*/*[2]");
-    ComPtr<XmlNode> order;
+    tessmark::ComPtr<XmlNodeList> orders = doc.selectNodes(u"/*/*[2]");
+    tessmark::ComPtr<XmlNode> order;
     Expect(orders && orders->item(0, order) == S_OK && order, "the second order is there");
     SelectFrom(*order, expression);
     return 0;

@@ -9,6 +9,8 @@
 
 namespace platform {
 
+const char* const HostEngine::kLibraryName = "qorbase.dll";
+
 HostEngine::HostEngine(const char* fileName) noexcept {
     if (!fileName)
         return;

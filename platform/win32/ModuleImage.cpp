@@ -8,6 +8,9 @@
 #include <string>
 
 namespace platform {
+
+const char* const kModuleFileName = "Tessmark.dll";
+
 namespace {
 
 // The image holding this code: any address inside it identifies it.

@@ -29,6 +29,10 @@ const wchar_t* Wide(const std::u16string& text) noexcept {
 
 } // namespace
 
+Registry Registry::LoadUserFile() {
+    return Registry();
+}
+
 RegistryStatus RegistryKey::Open(const Registry&, RegistryRoot root, const char* subKey,
                                  RegistryAccess) {
     Close();

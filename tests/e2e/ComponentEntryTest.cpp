@@ -17,7 +17,7 @@ protected:
         ASSERT_TRUE(component);
     }
     tessmark::Module module{testkit::ModulePath()};
-    ComPtr<ITaggedText> component;
+    tessmark::ComPtr<ITaggedText> component;
 };
 
 TEST_F(ComponentEntryTest, ValidateMarkupRejectsNullArgumentsWithoutWritingResult) {

@@ -54,7 +54,7 @@ protected:
     }
 
     tessmark::Module module{testkit::ModulePath()};
-    ComPtr<ITaggedText> component;
+    tessmark::ComPtr<ITaggedText> component;
     ScriptedProvider provider;
 };
 
@@ -163,7 +163,7 @@ TEST_F(DataLookupTest, AttributeAndEmptyNodes) {
 }
 
 TEST_F(DataLookupTest, NoProviderWritesAlt) {
-    ComPtr<ITaggedText> bare = testkit::NewComponent(module);
+    tessmark::ComPtr<ITaggedText> bare = testkit::NewComponent(module);
     RecordingSink sink;
     EXPECT_EQ(bare->ResolveTaggedText(nullptr, u"<intstgxml stream=\"s\" select=\"/a\" alt=\"-\"/>",
                                       kValues, &sink),
@@ -270,7 +270,7 @@ TEST_F(DataLookupTest, ACallBackInFromTheSinkLeavesTheOuterModeAndBodyStyle) {
 
 TEST_F(DataLookupTest, ClearingTheCacheMakesEveryComponentFetchAgain) {
     provider.Serve(u"s", tessmark::BuildBlob({"<a>v</a>"}));
-    ComPtr<ITaggedText> other = testkit::NewComponent(module);
+    tessmark::ComPtr<ITaggedText> other = testkit::NewComponent(module);
     ScriptedProvider otherProvider;
     otherProvider.Serve(u"s", tessmark::BuildBlob({"<a>w</a>"}));
     other->SetSourceDataProvider(&otherProvider);

@@ -79,7 +79,7 @@ TEST_F(FactoryTest, CreatesIndependentComponentsHoldingOneReference) {
 }
 
 TEST_F(FactoryTest, QueryInterfaceFromBothInterfaces) {
-    ComPtr<ITaggedText> text = testkit::NewComponent(module);
+    tessmark::ComPtr<ITaggedText> text = testkit::NewComponent(module);
     ASSERT_TRUE(text);
 
     void* unknownFromText = nullptr;
@@ -110,11 +110,11 @@ TEST_F(FactoryTest, QueryInterfaceFromBothInterfaces) {
 }
 
 TEST_F(FactoryTest, QueryInterfaceRejectsUnservedIdentifiersAndNullTargets) {
-    ComPtr<ITaggedText> text = testkit::NewComponent(module);
+    tessmark::ComPtr<ITaggedText> text = testkit::NewComponent(module);
     ASSERT_TRUE(text);
     void* unknownRaw = nullptr;
     ASSERT_EQ(text->QueryInterface(IID_IUnknown, &unknownRaw), S_OK);
-    auto unknown = ComPtr<IUnknown>::adopt(static_cast<IUnknown*>(unknownRaw));
+    auto unknown = tessmark::ComPtr<IUnknown>::adopt(static_cast<IUnknown*>(unknownRaw));
 
     for (IUnknown* target : {static_cast<IUnknown*>(text.get()), unknown.get()}) {
         int sentinel = 0;
@@ -129,8 +129,8 @@ TEST_F(FactoryTest, QueryInterfaceRejectsUnservedIdentifiersAndNullTargets) {
 
 TEST_F(FactoryTest, ClearCacheSucceedsWithAndWithoutComponents) {
     EXPECT_EQ(module.ClearCacheFunction()(), S_OK);
-    ComPtr<ITaggedText> a = testkit::NewComponent(module);
-    ComPtr<ITaggedText> b = testkit::NewComponent(module);
+    tessmark::ComPtr<ITaggedText> a = testkit::NewComponent(module);
+    tessmark::ComPtr<ITaggedText> b = testkit::NewComponent(module);
     EXPECT_EQ(module.ClearCacheFunction()(), S_OK);
     a.reset();
     EXPECT_EQ(module.ClearCacheFunction()(), S_OK);

@@ -43,7 +43,7 @@ protected:
     }
 
     tessmark::Module module{testkit::ModulePath()};
-    ComPtr<ITaggedText> component;
+    tessmark::ComPtr<ITaggedText> component;
 };
 
 TEST_F(ResolutionTest, WalkAndRenderTable) {

@@ -37,7 +37,7 @@ protected:
     }
 
     tessmark::Module module{ModulePath()};
-    ComPtr<ITaggedText> component;
+    tessmark::ComPtr<ITaggedText> component;
     ScriptedProvider provider;
 };
 

@@ -44,7 +44,7 @@ inline const char* ModulePath() {
 
 /// A new component of `module` (the holder owns the one reference). Fails
 /// the current test and returns null when creation fails.
-inline ComPtr<ITaggedText> NewComponent(const tessmark::Module& module) {
+inline tessmark::ComPtr<ITaggedText> NewComponent(const tessmark::Module& module) {
     auto [hr, component] = module.CreateComponent();
     if (Failed(hr))
         ADD_FAILURE() << "ClassFactoryFunc failed: 0x" << std::hex << hr;

@@ -1,6 +1,7 @@
 // ProgID lookup of a class identifier in the registry file.
 #include "platform/ClassRegistry.h"
 #include "platform/ComRuntime.h"
+#include "platform/RegistryFile.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@ namespace {
 
 using platform::FindProgIDOfClass;
 using platform::Registry;
+using platform::RegistryFile;
 
 constexpr GUID kClsid = {
     0x0a1b2c3du, 0x4e5fu, 0x6a7bu, {0x8c, 0x9d, 0xae, 0xbf, 0x01, 0x23, 0x45, 0x67}};
@@ -39,7 +41,7 @@ class ProgIdLookupTest : public ::testing::TestWithParam<LookupCase> {};
 
 TEST_P(ProgIdLookupTest, Finds) {
     std::u16string progId = u"stale";
-    EXPECT_EQ(FindProgIDOfClass(Registry::Parse(GetParam().file), kClsid, progId),
+    EXPECT_EQ(FindProgIDOfClass(RegistryFile::Parse(GetParam().file), kClsid, progId),
               GetParam().result);
     EXPECT_EQ(progId, GetParam().progId);
 }

@@ -11,11 +11,11 @@ using namespace tessmark;
 
 namespace {
 
-ComPtr<ITaggedText> Create() {
+tessmark::ComPtr<ITaggedText> Create() {
     return testkit::NewComponent(testkit::LinkedModule());
 }
 
-TaggedTextComponent* ComponentOf(const ComPtr<ITaggedText>& text) {
+TaggedTextComponent* ComponentOf(const tessmark::ComPtr<ITaggedText>& text) {
     return static_cast<TaggedTextComponent*>(text.get());
 }
 
@@ -38,7 +38,7 @@ TEST(InstanceRegistryTest, GrowthStepsFollowTheCountBeforeTheAppend) {
 
 TEST(InstanceRegistryTest, CapacityRunsThroughTheGrowthTable) {
     ASSERT_EQ(TheInstanceRegistry().count, 0);
-    std::vector<ComPtr<ITaggedText>> live;
+    std::vector<tessmark::ComPtr<ITaggedText>> live;
     std::vector<std::int32_t> capacities;
     for (int i = 0; i < 300; ++i) {
         live.push_back(Create());
@@ -59,10 +59,10 @@ TEST(InstanceRegistryTest, CapacityRunsThroughTheGrowthTable) {
 }
 
 TEST(InstanceRegistryTest, RemovalKeepsTheOrderOfTheOthers) {
-    ComPtr<ITaggedText> a = Create();
-    ComPtr<ITaggedText> b = Create();
-    ComPtr<ITaggedText> c = Create();
-    ComPtr<ITaggedText> d = Create();
+    tessmark::ComPtr<ITaggedText> a = Create();
+    tessmark::ComPtr<ITaggedText> b = Create();
+    tessmark::ComPtr<ITaggedText> c = Create();
+    tessmark::ComPtr<ITaggedText> d = Create();
     EXPECT_EQ(Entries(),
               (std::vector{ComponentOf(a), ComponentOf(b), ComponentOf(c), ComponentOf(d)}));
     b.reset();
@@ -74,7 +74,7 @@ TEST(InstanceRegistryTest, RemovalKeepsTheOrderOfTheOthers) {
 }
 
 TEST(InstanceRegistryTest, FailedFactoryCallsLeaveTheRegistryAsItWas) {
-    ComPtr<ITaggedText> a = Create();
+    tessmark::ComPtr<ITaggedText> a = Create();
     const std::vector<TaggedTextComponent*> before = Entries();
     void* out = nullptr;
     const GUID other = {1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
@@ -87,7 +87,7 @@ TEST(InstanceRegistryTest, FailedFactoryCallsLeaveTheRegistryAsItWas) {
 }
 
 TEST(InstanceRegistryTest, UnloadFreesTheStorageAndLeavesLiveComponents) {
-    ComPtr<ITaggedText> a = Create();
+    tessmark::ComPtr<ITaggedText> a = Create();
     InstanceRegistry& registry = TheInstanceRegistry();
     registry.FreeStorage(); // what unload does
     EXPECT_EQ(registry.items, nullptr);
@@ -100,7 +100,7 @@ TEST(InstanceRegistryTest, UnloadFreesTheStorageAndLeavesLiveComponents) {
 }
 
 TEST(InstanceRegistryTest, RemovingAnUnknownPointerChangesNothing) {
-    ComPtr<ITaggedText> a = Create();
+    tessmark::ComPtr<ITaggedText> a = Create();
     TheInstanceRegistry().Remove(nullptr);
     EXPECT_EQ(Entries(), (std::vector{ComponentOf(a)}));
 }
@@ -112,7 +112,7 @@ void* NoMemory(std::size_t) {
 TEST(InstanceRegistryTest, RegistryThatCannotGrowLeavesNothingHalfMade) {
     InstanceRegistry& registry = TheInstanceRegistry();
     // Fill the current storage so the next append must grow.
-    std::vector<ComPtr<ITaggedText>> live;
+    std::vector<tessmark::ComPtr<ITaggedText>> live;
     live.push_back(Create());
     while (registry.count < registry.capacity)
         live.push_back(Create());

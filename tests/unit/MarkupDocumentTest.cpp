@@ -13,16 +13,16 @@ using namespace testkit;
 
 namespace {
 
-ComPtr<ITaggedText> Create() {
+tessmark::ComPtr<ITaggedText> Create() {
     return testkit::NewComponent(testkit::LinkedModule());
 }
 
-TaggedTextComponent& Component(const ComPtr<ITaggedText>& text) {
+TaggedTextComponent& Component(const tessmark::ComPtr<ITaggedText>& text) {
     return *static_cast<TaggedTextComponent*>(text.get());
 }
 
 TEST(MarkupDocumentTest, ValidateCreatesTheDocumentOnlyPastTheDeclarationTest) {
-    ComPtr<ITaggedText> text = Create();
+    tessmark::ComPtr<ITaggedText> text = Create();
     std::int32_t result = 0;
     EXPECT_EQ(text->ValidateMarkup(u"plain", &result), S_FALSE);
     EXPECT_EQ(Component(text).MarkupDocument(), nullptr) << "no declaration: nothing created";
@@ -37,7 +37,7 @@ TEST(MarkupDocumentTest, ValidateCreatesTheDocumentOnlyPastTheDeclarationTest) {
 }
 
 TEST(MarkupDocumentTest, ResolveCreatesTheDocumentToo) {
-    ComPtr<ITaggedText> text = Create();
+    tessmark::ComPtr<ITaggedText> text = Create();
     RecordingSink sink;
     EXPECT_EQ(text->ResolveTaggedText(nullptr, u"not mark-up", 0, &sink), S_OK);
     EXPECT_TRUE(sink.Calls().empty());
@@ -49,7 +49,7 @@ TEST(MarkupDocumentTest, ResolveCreatesTheDocumentToo) {
 }
 
 TEST(MarkupDocumentTest, EachCallStartsInItsOwnModeWithNoBodyStyle) {
-    ComPtr<ITaggedText> text = Create();
+    tessmark::ComPtr<ITaggedText> text = Create();
     RecordingSink sink;
     const char16_t* markup = u"<body style=\"S\"><intstgxml select=\"/a/b\" alt=\"-\"/></body>";
     EXPECT_EQ(text->ResolveTaggedText(nullptr, markup, 1, &sink), S_OK);
@@ -84,7 +84,7 @@ protected:
 };
 
 TEST_F(DomFailureTest, RaisedErrorAbandonsTheResolutionWithItsCode) {
-    ComPtr<ITaggedText> text = Create();
+    tessmark::ComPtr<ITaggedText> text = Create();
     RecordingSink sink;
     failingOperation = "nodeName";
     passes = 1; // the body's name passes, the p's fails
@@ -100,7 +100,7 @@ TEST_F(DomFailureTest, RaisedErrorAbandonsTheResolutionWithItsCode) {
 }
 
 TEST_F(DomFailureTest, CreationFailureIsReturnedAndRetriedNextCall) {
-    ComPtr<ITaggedText> text = Create();
+    tessmark::ComPtr<ITaggedText> text = Create();
     std::int32_t result = 7;
     failingOperation = "CreateXmlDocument";
     EXPECT_EQ(text->ValidateMarkup(u"<?xml version=\"1.0\"?><a/>", &result), E_OUTOFMEMORY);
@@ -111,7 +111,7 @@ TEST_F(DomFailureTest, CreationFailureIsReturnedAndRetriedNextCall) {
 }
 
 TEST_F(DomFailureTest, FailingXmlReadOfAnUnrecognisedElementWritesTheFallback) {
-    ComPtr<ITaggedText> text = Create();
+    tessmark::ComPtr<ITaggedText> text = Create();
     RecordingSink sink;
     failingOperation = "xml";
     EXPECT_EQ(text->ResolveTaggedText(nullptr, u"<body><b>w</b></body>", 0, &sink), S_OK);

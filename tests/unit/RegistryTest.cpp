@@ -1,6 +1,7 @@
 // The registry file: what each kind of line gives, what a bad line leaves out,
 // and reading values the way the registry's query does.
 #include "platform/Registry.h"
+#include "platform/RegistryFile.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@ namespace {
 
 using platform::Registry;
 using platform::RegistryAccess;
+using platform::RegistryFile;
 using platform::RegistryKey;
 using platform::RegistryRoot;
 using platform::RegistryStatus;
@@ -61,7 +63,7 @@ class RegistryParseTest : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(RegistryParseTest, Reads) {
     const ParseCase& c = GetParam();
-    const Registry registry = Registry::Parse(c.file);
+    const Registry registry = RegistryFile::Parse(c.file);
     EXPECT_EQ(Read(registry, c.root, c.key, c.value), c.expected);
 }
 
@@ -158,12 +160,12 @@ TEST(RegistryTest, Utf16LittleEndianWithByteOrderMark) {
         bytes.push_back(static_cast<char>(unit & 0xFF));
         bytes.push_back(static_cast<char>(unit >> 8));
     }
-    const Registry registry = Registry::Parse(bytes);
+    const Registry registry = RegistryFile::Parse(bytes);
     EXPECT_EQ(Read(registry, kHKCR, "clsid\\{1}\\progid", nullptr), Text("\xC3\x84.\xE2\x82\xAC"));
 }
 
 TEST(RegistryTest, KeyLineMakesItsParents) {
-    const Registry registry = Registry::Parse(kV5 + "[HKCU\\A\\B\\C]\n");
+    const Registry registry = RegistryFile::Parse(kV5 + "[HKCU\\A\\B\\C]\n");
     EXPECT_NE(registry.FindKey(kHKCU, "A"), nullptr);
     EXPECT_NE(registry.FindKey(kHKCU, "a\\b"), nullptr);
     EXPECT_NE(registry.FindKey(kHKCU, "A\\B\\C"), nullptr);
@@ -173,8 +175,8 @@ TEST(RegistryTest, KeyLineMakesItsParents) {
 }
 
 TEST(RegistryTest, ParentOnlyNamedInsideLongerPathsHasNoValues) {
-    const Registry registry = Registry::Parse(kV5 + "[HKCU\\A\\B]\n@=\"b\"\n" +
-                                              "[HKCU\\AB\\C]\n[HKCU\\A!]\n[HKLM\\Z\\Y]\n");
+    const Registry registry = RegistryFile::Parse(kV5 + "[HKCU\\A\\B]\n@=\"b\"\n" +
+                                                  "[HKCU\\AB\\C]\n[HKCU\\A!]\n[HKLM\\Z\\Y]\n");
     EXPECT_EQ(Read(registry, kHKCU, "a", nullptr), std::nullopt);
     EXPECT_NE(registry.FindKey(kHKCU, "A"), nullptr);
     EXPECT_TRUE(registry.FindKey(kHKCU, "A")->values.empty());
@@ -197,7 +199,7 @@ TEST(RegistryTest, LongKeyLinesAreReadWhole) {
     for (int i = 0; i < 40; ++i)
         file +=
             "[HKCU\\" + path.substr(0, 100'000) + std::to_string(i) + "]\n\"N\"=dword:00000001\n";
-    const Registry registry = Registry::Parse(file);
+    const Registry registry = RegistryFile::Parse(file);
 
     EXPECT_EQ(Read(registry, kHKCU, path.c_str(), nullptr), Text("deep"));
     for (std::size_t length : {1u, 3u, 99'999u, 100'001u, 199'999u})
@@ -211,7 +213,7 @@ TEST(RegistryTest, LongKeyLinesAreReadWhole) {
 TEST(RegistryTest, EmptyOrGarbageIsAnEmptyRegistry) {
     for (const std::string& file : {std::string(), std::string("\xFF\xFE", 2),
                                     std::string("\x00\x01\x02\xFF", 4), kV5 + "[", kV5 + "@=\""}) {
-        const Registry registry = Registry::Parse(file);
+        const Registry registry = RegistryFile::Parse(file);
         EXPECT_EQ(registry.FindKey(kHKCU, "A"), nullptr);
         EXPECT_NE(registry.FindKey(kHKCU, ""), nullptr); // the root itself
     }
@@ -220,8 +222,8 @@ TEST(RegistryTest, EmptyOrGarbageIsAnEmptyRegistry) {
 class RegistryKeyTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        registry_ = Registry::Parse(kV5 + "[HKCU\\A]\n@=\"1\"\n\"Three\"=\"abc\"\n"
-                                          "\"Long\"=\"long text\"\n\"D\"=dword:7\n");
+        registry_ = RegistryFile::Parse(kV5 + "[HKCU\\A]\n@=\"1\"\n\"Three\"=\"abc\"\n"
+                                              "\"Long\"=\"long text\"\n\"D\"=dword:7\n");
         ASSERT_EQ(key_.Open(registry_, kHKCU, "A", RegistryAccess::QueryValue),
                   RegistryStatus::Success);
     }
@@ -314,28 +316,28 @@ protected:
 TEST_F(RegistryFileTest, LoadsAFile) {
     const auto path = folder_ / "user.reg";
     std::ofstream(path) << kV5 << "[HKCU\\A]\n@=dword:1\n";
-    EXPECT_EQ(Read(Registry::LoadFile(path.string()), kHKCU, "A", nullptr), kOne);
+    EXPECT_EQ(Read(RegistryFile::LoadFile(path.string()), kHKCU, "A", nullptr), kOne);
 }
 
 TEST_F(RegistryFileTest, MissingOrUnreadableFileIsEmpty) {
     for (const std::string& path : {(folder_ / "none.reg").string(), folder_.string(),
                                     std::string("/dev/zero"), std::string()})
-        EXPECT_EQ(Registry::LoadFile(path).FindKey(kHKCU, "A"), nullptr) << path;
+        EXPECT_EQ(RegistryFile::LoadFile(path).FindKey(kHKCU, "A"), nullptr) << path;
 }
 
 TEST_F(RegistryFileTest, UserFilePathPrecedence) {
     Set("TESSMARK_REGISTRY_FILE", "/x/explicit.reg");
     Set("XDG_CONFIG_HOME", "/x/config");
     Set("HOME", "/x/home");
-    EXPECT_EQ(Registry::UserFilePath(), "/x/explicit.reg");
+    EXPECT_EQ(RegistryFile::UserFilePath(), "/x/explicit.reg");
     Set("TESSMARK_REGISTRY_FILE", ""); // empty counts as unset
-    EXPECT_EQ(Registry::UserFilePath(), "/x/config/Corvane/user.reg");
+    EXPECT_EQ(RegistryFile::UserFilePath(), "/x/config/Corvane/user.reg");
     unsetenv("TESSMARK_REGISTRY_FILE");
     Set("XDG_CONFIG_HOME", "");
-    EXPECT_EQ(Registry::UserFilePath(), "/x/home/.config/Corvane/user.reg");
+    EXPECT_EQ(RegistryFile::UserFilePath(), "/x/home/.config/Corvane/user.reg");
     unsetenv("HOME");
     unsetenv("XDG_CONFIG_HOME");
-    EXPECT_EQ(Registry::UserFilePath(), "");
+    EXPECT_EQ(RegistryFile::UserFilePath(), "");
 }
 
 TEST_F(RegistryFileTest, LoadUserFileReadsTheNamedFile) {

@@ -78,7 +78,7 @@ protected:
 
     ScriptedProvider provider;
     RecordingSink sink;
-    ComPtr<ITaggedText> component;
+    tessmark::ComPtr<ITaggedText> component;
 };
 
 constexpr const char16_t* kLookup =
@@ -149,7 +149,7 @@ TEST_F(ReportSitesTest, SilentFailuresReportNothing) {
                       u"<intstgxml stream=\"s\" select=\"a/b\" alt=\"-\"/>"
                       u"<intstgxml stream=\"s\" select=\"/a/none\" alt=\"-\"/></body>"),
               S_OK);
-    ComPtr<ITaggedText> bare = NewComponent(LinkedModule());
+    tessmark::ComPtr<ITaggedText> bare = NewComponent(LinkedModule());
     ASSERT_TRUE(bare);
     EXPECT_EQ(
         bare->ResolveTaggedText(nullptr, u"<intstgxml stream=\"s\" select=\"/a\"/>", 0, &sink),

@@ -12,7 +12,7 @@ namespace {
 constexpr const char16_t* kPath = u"TaggedTxtData";
 
 std::u16string RootName(const StorageItem& item) {
-    ComPtr<xmldom::XmlNode> root;
+    tessmark::ComPtr<xmldom::XmlNode> root;
     item.GetContents(nullptr, nullptr, nullptr, &root);
     return root ? root->nodeName() : u"";
 }
@@ -43,8 +43,8 @@ TEST(StorageItemTest, LoadKeepsPathKeyDocumentAndRoot) {
         << "the length is only tested for 0";
     const char16_t* path = nullptr;
     const char16_t* key = nullptr;
-    ComPtr<xmldom::XmlDocument> document;
-    ComPtr<xmldom::XmlNode> root;
+    tessmark::ComPtr<xmldom::XmlDocument> document;
+    tessmark::ComPtr<xmldom::XmlNode> root;
     EXPECT_EQ(item.GetContents(&path, &key, &document, &root), S_OK);
     EXPECT_EQ(std::u16string(path), kPath);
     EXPECT_EQ(std::u16string(key), u"people");
@@ -65,7 +65,7 @@ TEST(StorageItemTest, LoadFailures) {
     EXPECT_EQ(path, nullptr) << "a rejected load leaves the item as it was";
 
     EXPECT_EQ(item.Load(kPath, u"k", 7, "<a><b></a>"), E_FAIL);
-    ComPtr<xmldom::XmlNode> root;
+    tessmark::ComPtr<xmldom::XmlNode> root;
     item.GetContents(nullptr, nullptr, nullptr, &root);
     EXPECT_FALSE(root);
 }
@@ -73,7 +73,7 @@ TEST(StorageItemTest, LoadFailures) {
 TEST(StorageItemTest, GetContentsAssignsHoldersLikeSmartPointers) {
     StorageItem item;
     ASSERT_EQ(item.Load(kPath, u"k", 5, "<a/>"), S_OK);
-    ComPtr<xmldom::XmlDocument> document;
+    tessmark::ComPtr<xmldom::XmlDocument> document;
     item.GetContents(nullptr, nullptr, &document, nullptr);
     ASSERT_TRUE(document);
     // Holding: the item's reference, ours, and the one this AddRef adds.
@@ -85,7 +85,7 @@ TEST(StorageItemTest, GetContentsAssignsHoldersLikeSmartPointers) {
 
     StorageItem other;
     ASSERT_EQ(other.Load(kPath, u"k", 5, "<b/>"), S_OK);
-    ComPtr<xmldom::XmlDocument> held = document;
+    tessmark::ComPtr<xmldom::XmlDocument> held = document;
     const std::uint32_t heldBefore = held->AddRef();
     held->Release();
     other.GetContents(nullptr, nullptr, &document, nullptr);

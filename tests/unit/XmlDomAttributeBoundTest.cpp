@@ -43,7 +43,7 @@ void PrintTo(const RefusedCase& c, std::ostream* out) {
 class XmlDomTooManyAttributes : public ::testing::TestWithParam<RefusedCase> {};
 
 TEST_P(XmlDomTooManyAttributes, AreRefusedAsNotWellFormed) {
-    ComPtr<XmlDocument> doc = Parse("<old/>");
+    tessmark::ComPtr<XmlDocument> doc = Parse("<old/>");
     const std::u16string text = Utf16(GetParam().xml);
     const Libxml2ChannelSpy spy;
     EXPECT_FALSE(doc->loadXML(text.c_str()));
@@ -94,7 +94,7 @@ TEST(XmlDomAttributeBound, NothingIsReadPastTheFirstFatalError) {
              Case{"<r><x a b c d e f/></r>",
                   "Specification mandates value for attribute a (line 1, column 9)"},
          }) {
-        ComPtr<XmlDocument> doc = NewDocument();
+        tessmark::ComPtr<XmlDocument> doc = NewDocument();
         const std::u16string text = Utf16(c.xml);
         EXPECT_FALSE(doc->loadXML(text.c_str())) << c.xml.substr(0, 40);
         EXPECT_EQ(doc->parseErrorReason(), c.reason);
@@ -102,18 +102,20 @@ TEST(XmlDomAttributeBound, NothingIsReadPastTheFirstFatalError) {
 }
 
 TEST(XmlDomAttributeBound, UpToTheBoundParses) {
-    ComPtr<XmlDocument> doc = Parse("<r" + Attributes(kBound) + "/>");
+    tessmark::ComPtr<XmlDocument> doc = Parse("<r" + Attributes(kBound) + "/>");
     EXPECT_EQ(Select(*doc, "/r/@*").size(), static_cast<std::size_t>(kBound));
     EXPECT_EQ(TextOf(*doc, "/r/@a2047"), "v");
 
     // The bound is per element, not per document.
-    ComPtr<XmlDocument> three = Parse("<r" + Attributes(kBound) + "><a" + Attributes(kBound) +
-                                      "/><b" + Attributes(kBound) + "/></r>");
+    tessmark::ComPtr<XmlDocument> three =
+        Parse("<r" + Attributes(kBound) + "><a" + Attributes(kBound) + "/><b" + Attributes(kBound) +
+              "/></r>");
     EXPECT_EQ(Select(*three, "//@*").size(), 3u * kBound);
 
-    ComPtr<XmlDocument> declared = Parse("<!DOCTYPE r [" + Declarations(kBound) + "]><r/>");
+    tessmark::ComPtr<XmlDocument> declared =
+        Parse("<!DOCTYPE r [" + Declarations(kBound) + "]><r/>");
     EXPECT_TRUE(declared->documentElement());
-    ComPtr<XmlDocument> entity =
+    tessmark::ComPtr<XmlDocument> entity =
         Parse("<!DOCTYPE r [<!ENTITY e '<x" + Attributes(kBound) + "/>'>]><r>&e;&e;</r>");
     EXPECT_EQ(Select(*entity, "/r/x[2]/@*").size(), static_cast<std::size_t>(kBound));
 }

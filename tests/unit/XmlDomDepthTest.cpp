@@ -22,16 +22,16 @@ std::u16string NestedEntities(int entities, int levels) {
     return u"<!DOCTYPE r [" + subset + u"]><r>&e" + std::u16string(1, u'0' + entities) + u";</r>";
 }
 
-int Depth(const ComPtr<xmldom::XmlNode>& element) {
+int Depth(const tessmark::ComPtr<xmldom::XmlNode>& element) {
     int depth = 1;
-    for (ComPtr<xmldom::XmlNode> node = element; node; node = node->firstChild())
+    for (tessmark::ComPtr<xmldom::XmlNode> node = element; node; node = node->firstChild())
         if (node->nodeType() == xmldom::NODE_ELEMENT)
             ++depth;
     return depth - 1;
 }
 
 TEST(XmlDomDepthTest, ExpansionMayNestUpToTheParsersLimit) {
-    ComPtr<xmldom::XmlDocument> document;
+    tessmark::ComPtr<xmldom::XmlDocument> document;
     ASSERT_EQ(xmldom::CreateXmlDocument(document), S_OK);
     ASSERT_TRUE(document->loadXML(NestedEntities(3, 85).c_str())) << document->parseErrorReason();
     EXPECT_EQ(Depth(document->documentElement()), 256);
@@ -39,7 +39,7 @@ TEST(XmlDomDepthTest, ExpansionMayNestUpToTheParsersLimit) {
 }
 
 TEST(XmlDomDepthTest, DeeperTreesFromEntitiesAreRefused) {
-    ComPtr<xmldom::XmlDocument> document;
+    tessmark::ComPtr<xmldom::XmlDocument> document;
     ASSERT_EQ(xmldom::CreateXmlDocument(document), S_OK);
     EXPECT_FALSE(document->loadXML(NestedEntities(3, 86).c_str()));
     EXPECT_NE(document->parseErrorReason().find("depth"), std::string::npos)

@@ -20,11 +20,11 @@ HRESULT Hook(const char* operation) {
 }
 
 struct Fixture {
-    ComPtr<XmlDocument> doc = Parse("<a k=\"v\"><b/><c/></a>");
-    ComPtr<XmlNode> root = doc->documentElement();
-    ComPtr<XmlNode> b = root->firstChild();
-    ComPtr<XmlNamedNodeMap> attributes = root->attributes();
-    ComPtr<XmlNodeList> list = doc->selectNodes(u"//b");
+    tessmark::ComPtr<XmlDocument> doc = Parse("<a k=\"v\"><b/><c/></a>");
+    tessmark::ComPtr<XmlNode> root = doc->documentElement();
+    tessmark::ComPtr<XmlNode> b = root->firstChild();
+    tessmark::ComPtr<XmlNamedNodeMap> attributes = root->attributes();
+    tessmark::ComPtr<XmlNodeList> list = doc->selectNodes(u"//b");
 };
 
 struct Operation {
@@ -41,7 +41,7 @@ void PrintTo(const Operation& c, std::ostream* out) {
 const Operation kOperations[] = {
     {"CreateXmlDocument", false,
      [](Fixture&) {
-         ComPtr<XmlDocument> doc;
+         tessmark::ComPtr<XmlDocument> doc;
          HRESULT hr = CreateXmlDocument(doc);
          EXPECT_EQ(static_cast<bool>(doc), hr == S_OK);
          return hr;
@@ -81,7 +81,7 @@ const Operation kOperations[] = {
      }},
     {"item", false,
      [](Fixture& f) {
-         ComPtr<XmlNode> node;
+         tessmark::ComPtr<XmlNode> node;
          HRESULT hr = f.list->item(0, node);
          EXPECT_EQ(static_cast<bool>(node), hr == S_OK);
          return hr;

@@ -14,7 +14,7 @@ namespace xmldom::testing {
 namespace {
 
 TEST(XmlDomCreate, NewDocumentIsEmpty) {
-    ComPtr<XmlDocument> doc;
+    tessmark::ComPtr<XmlDocument> doc;
     ASSERT_EQ(CreateXmlDocument(doc), S_OK);
     ASSERT_TRUE(doc);
     EXPECT_FALSE(doc->documentElement());
@@ -39,7 +39,7 @@ void PrintTo(const LoadCase& c, std::ostream* out) {
 class XmlDomLoad : public ::testing::TestWithParam<LoadCase> {};
 
 TEST_P(XmlDomLoad, ParsesOnlyWellFormedText) {
-    ComPtr<XmlDocument> doc = NewDocument();
+    tessmark::ComPtr<XmlDocument> doc = NewDocument();
     std::u16string text = Utf16(GetParam().xml);
     bool parsed = doc->loadXML(text.c_str());
     EXPECT_EQ(parsed, GetParam().parses) << doc->parseErrorReason();
@@ -64,16 +64,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(XmlDomLoad, NullTextIsAnEmptyOne) {
-    ComPtr<XmlDocument> doc = Parse("<a/>");
+    tessmark::ComPtr<XmlDocument> doc = Parse("<a/>");
     EXPECT_FALSE(doc->loadXML(nullptr));
     EXPECT_FALSE(doc->documentElement());
 }
 
 TEST(XmlDomLoad, ReplacesContentAndKeepsEarlierNodesUsable) {
-    ComPtr<XmlDocument> doc = Parse("<first a=\"1\"><x>old</x></first>");
-    ComPtr<XmlNode> oldRoot = doc->documentElement();
-    ComPtr<XmlNode> oldChild = oldRoot->firstChild();
-    ComPtr<XmlNamedNodeMap> oldAttributes = oldRoot->attributes();
+    tessmark::ComPtr<XmlDocument> doc = Parse("<first a=\"1\"><x>old</x></first>");
+    tessmark::ComPtr<XmlNode> oldRoot = doc->documentElement();
+    tessmark::ComPtr<XmlNode> oldChild = oldRoot->firstChild();
+    tessmark::ComPtr<XmlNamedNodeMap> oldAttributes = oldRoot->attributes();
 
     ASSERT_TRUE(doc->loadXML(u"<second/>"));
     EXPECT_EQ(doc->documentElement()->nodeName(), u"second");
@@ -98,7 +98,7 @@ TEST(XmlDomLoad, EncodingDeclarationIsIgnored) {
     for (const char* declared : {"ISO-8859-1", "UTF-16", "no-such-encoding"}) {
         std::string xml = std::string("<?xml version=\"1.0\" encoding=\"") + declared +
                           "\"?><a>\xC3\xA9\xE2\x82\xAC</a>";
-        ComPtr<XmlDocument> doc = Parse(xml);
+        tessmark::ComPtr<XmlDocument> doc = Parse(xml);
         EXPECT_EQ(doc->text(), u"\u00E9\u20AC") << declared;
     }
 }
@@ -114,11 +114,11 @@ TEST(XmlDomLoad, UnpairedSurrogatesBecomeReplacementCharacters) {
         {u"<a>end\xD83D</a>", u"end\uFFFD"},
     };
     for (const Case& c : cases) {
-        ComPtr<XmlDocument> doc = NewDocument();
+        tessmark::ComPtr<XmlDocument> doc = NewDocument();
         ASSERT_TRUE(doc->loadXML(c.text.c_str())) << doc->parseErrorReason();
         EXPECT_EQ(doc->text(), c.expected);
     }
-    ComPtr<XmlDocument> doc = NewDocument();
+    tessmark::ComPtr<XmlDocument> doc = NewDocument();
     std::u16string inAttribute = u"<a v=\"\xD800\"/>";
     ASSERT_TRUE(doc->loadXML(inAttribute.c_str()));
     EXPECT_EQ(doc->documentElement()->attributes()->getNamedItem(u"v")->text(), u"\uFFFD");
@@ -143,7 +143,7 @@ void PrintTo(const EntityCase& c, std::ostream* out) {
 class XmlDomEntities : public ::testing::TestWithParam<EntityCase> {};
 
 TEST_P(XmlDomEntities, ExpandWhereTheyStand) {
-    ComPtr<XmlDocument> doc = Parse(GetParam().xml);
+    tessmark::ComPtr<XmlDocument> doc = Parse(GetParam().xml);
     EXPECT_EQ(Utf8(doc->documentElement()->xml()), GetParam().markup);
 }
 
@@ -167,12 +167,13 @@ INSTANTIATE_TEST_SUITE_P(
 // Every node a walk meets is one the DOM shows; text next to expanded text
 // is one node.
 TEST(XmlDomEntities, LeaveNoReferenceNodeAndMergeText) {
-    ComPtr<XmlDocument> doc =
+    tessmark::ComPtr<XmlDocument> doc =
         Parse("<!DOCTYPE r [<!ENTITY e \"x\"><!ENTITY m \"<i>&e;</i>\">]><r>A &e; B&m;C</r>");
-    ComPtr<XmlNode> root = doc->documentElement();
+    tessmark::ComPtr<XmlNode> root = doc->documentElement();
     std::vector<std::int32_t> types;
     std::vector<std::u16string> texts;
-    for (ComPtr<XmlNode> child = root->firstChild(); child; child = child->nextSibling()) {
+    for (tessmark::ComPtr<XmlNode> child = root->firstChild(); child;
+         child = child->nextSibling()) {
         types.push_back(child->nodeType());
         texts.push_back(child->text());
     }
@@ -184,7 +185,7 @@ TEST(XmlDomEntities, LeaveNoReferenceNodeAndMergeText) {
 // Names in entity content take the namespaces in scope where the reference
 // stands.
 TEST(XmlDomEntities, ContentTakesTheNamespacesOfItsPlace) {
-    ComPtr<XmlDocument> prefixed =
+    tessmark::ComPtr<XmlDocument> prefixed =
         Parse("<!DOCTYPE r [<!ENTITY e \"<p:x b='2'><q:y xmlns:q='urn:q' q:a='1'/></p:x>\">]>"
               "<r xmlns:p=\"urn:p\">&e;</r>");
     EXPECT_EQ(prefixed->documentElement()->xml(),
@@ -192,8 +193,9 @@ TEST(XmlDomEntities, ContentTakesTheNamespacesOfItsPlace) {
     EXPECT_EQ(Select(*prefixed, "//*[namespace-uri()='urn:p' and local-name()='x']").size(), 1u);
     EXPECT_EQ(Select(*prefixed, "//@*[namespace-uri()='urn:q']").size(), 1u);
 
-    ComPtr<XmlDocument> unprefixed = Parse("<!DOCTYPE r [<!ENTITY e \"<x><y/></x>\">]><r "
-                                           "xmlns=\"urn:d\">&e;<q xmlns=\"\">&e;</q></r>");
+    tessmark::ComPtr<XmlDocument> unprefixed =
+        Parse("<!DOCTYPE r [<!ENTITY e \"<x><y/></x>\">]><r "
+              "xmlns=\"urn:d\">&e;<q xmlns=\"\">&e;</q></r>");
     EXPECT_EQ(unprefixed->documentElement()->xml(),
               u"<r xmlns=\"urn:d\"><x><y/></x><q xmlns=\"\"><x><y/></x></q></r>");
     EXPECT_EQ(Select(*unprefixed, "//*[namespace-uri()='urn:d']").size(), 3u);
@@ -230,7 +232,7 @@ protected:
             for (std::size_t at; (at = xml.find(token)) != std::string::npos;)
                 xml.replace(at, std::string_view(token).size(), "file://" + *path);
         }
-        ComPtr<XmlDocument> doc = NewDocument();
+        tessmark::ComPtr<XmlDocument> doc = NewDocument();
         std::u16string text = Utf16(xml);
         bool parsed = doc->loadXML(text.c_str());
         EXPECT_TRUE(parsed || !mustParse) << xml << "\n" << doc->parseErrorReason();
@@ -244,7 +246,7 @@ protected:
 
 TEST_F(XmlDomExternal, EntityIsNeverLoaded) {
     ExpectNothingLoaded("<!DOCTYPE r [<!ENTITY x SYSTEM \"@SECRET@\">]><r>a&x;b</r>", true);
-    ComPtr<XmlDocument> doc = NewDocument();
+    tessmark::ComPtr<XmlDocument> doc = NewDocument();
     std::string xml = "<!DOCTYPE r [<!ENTITY x SYSTEM \"file://" + secret_ + "\">]><r>a&x;b</r>";
     std::u16string text = Utf16(xml);
     ASSERT_TRUE(doc->loadXML(text.c_str()));
@@ -277,7 +279,7 @@ TEST_F(XmlDomExternal, HostDefaultsDoNotTurnLoadingOn) {
 
     ExpectNothingLoaded("<!DOCTYPE r [<!ENTITY x SYSTEM \"@SECRET@\">]><r>a&x;b</r>", true);
     ExpectNothingLoaded("<!DOCTYPE r SYSTEM \"@DTD@\"><r/>", true);
-    ComPtr<XmlDocument> doc = Parse("<r xml:space=\"preserve\"> <a/> </r>");
+    tessmark::ComPtr<XmlDocument> doc = Parse("<r xml:space=\"preserve\"> <a/> </r>");
     EXPECT_EQ(doc->documentElement()->xml(), u"<r xml:space=\"preserve\"> <a/> </r>");
     doc = Parse("<!DOCTYPE r [<!ELEMENT r (a)><!ENTITY e \"x\">]><r>\n <a>&e; </a></r>");
     EXPECT_EQ(doc->documentElement()->xml(), u"<r>\r\n\t<a>x </a></r>");
@@ -313,7 +315,7 @@ TEST(XmlDomLimits, QuadraticEntityExpansionIsRefused) {
     std::string xml = "<!DOCTYPE r [<!ENTITY b \"" + big + "\">]><r>";
     for (int i = 0; i < 2000; ++i)
         xml += "&b;";
-    ComPtr<XmlDocument> doc = NewDocument();
+    tessmark::ComPtr<XmlDocument> doc = NewDocument();
     std::u16string text = Utf16(xml + "</r>");
     EXPECT_FALSE(doc->loadXML(text.c_str()));
     EXPECT_NE(doc->parseErrorReason().find("Entity expansion"), std::string::npos)
@@ -325,7 +327,7 @@ TEST(XmlDomLimits, ModestExpansionLoads) {
         "<!DOCTYPE r [<!ENTITY e \"" + std::string(1000, 'x') + "\"><!ENTITY w \"[&e;]\">]><r>";
     for (int i = 0; i < 200; ++i)
         xml += "&w;";
-    ComPtr<XmlDocument> doc = Parse(xml + "</r>");
+    tessmark::ComPtr<XmlDocument> doc = Parse(xml + "</r>");
     EXPECT_EQ(doc->text().size(), 200u * 1002u);
 }
 
@@ -373,7 +375,7 @@ TEST(XmlDomGlobals, OperationsLeaveLibxml2sSettingsAlone) {
         bool operator==(const Settings&) const = default;
     } before;
 
-    ComPtr<XmlDocument> doc =
+    tessmark::ComPtr<XmlDocument> doc =
         Parse("<!DOCTYPE r [<!ENTITY e \"x\">]><r a=\"&e;\">\n <b>&e;</b>\n</r>");
     doc->text();
     doc->xml();

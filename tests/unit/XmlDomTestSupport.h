@@ -23,15 +23,15 @@ inline std::u16string Utf16(std::string_view text) {
 }
 
 /// A new, empty document.
-inline ComPtr<XmlDocument> NewDocument() {
-    ComPtr<XmlDocument> doc;
+inline tessmark::ComPtr<XmlDocument> NewDocument() {
+    tessmark::ComPtr<XmlDocument> doc;
     EXPECT_EQ(CreateXmlDocument(doc), S_OK);
     return doc;
 }
 
 /// A document holding `xml` (UTF-8), which must parse.
-inline ComPtr<XmlDocument> Parse(std::string_view xml) {
-    ComPtr<XmlDocument> doc = NewDocument();
+inline tessmark::ComPtr<XmlDocument> Parse(std::string_view xml) {
+    tessmark::ComPtr<XmlDocument> doc = NewDocument();
     std::u16string text = Utf16(xml);
     EXPECT_TRUE(doc->loadXML(text.c_str())) << xml << "\n" << doc->parseErrorReason();
     return doc;
@@ -39,19 +39,20 @@ inline ComPtr<XmlDocument> Parse(std::string_view xml) {
 
 /// Whether `xml` (UTF-8) parses.
 inline bool Parses(std::string_view xml) {
-    ComPtr<XmlDocument> doc = NewDocument();
+    tessmark::ComPtr<XmlDocument> doc = NewDocument();
     std::u16string text = Utf16(xml);
     return doc->loadXML(text.c_str());
 }
 
 /// The nodes `expression` selects from `context`.
-inline std::vector<ComPtr<XmlNode>> Select(XmlNode& context, std::string_view expression) {
-    ComPtr<XmlNodeList> list = context.selectNodes(Utf16(expression));
+inline std::vector<tessmark::ComPtr<XmlNode>> Select(XmlNode& context,
+                                                     std::string_view expression) {
+    tessmark::ComPtr<XmlNodeList> list = context.selectNodes(Utf16(expression));
     std::int32_t count = -1;
     EXPECT_EQ(list->length(&count), S_OK);
-    std::vector<ComPtr<XmlNode>> nodes;
+    std::vector<tessmark::ComPtr<XmlNode>> nodes;
     for (std::int32_t i = 0; i < count; ++i) {
-        ComPtr<XmlNode> node;
+        tessmark::ComPtr<XmlNode> node;
         EXPECT_EQ(list->item(i, node), S_OK);
         nodes.push_back(node);
     }
@@ -59,15 +60,15 @@ inline std::vector<ComPtr<XmlNode>> Select(XmlNode& context, std::string_view ex
 }
 
 /// The one node `expression` selects from `context` (null unless exactly one).
-inline ComPtr<XmlNode> SelectOne(XmlNode& context, std::string_view expression) {
-    std::vector<ComPtr<XmlNode>> nodes = Select(context, expression);
+inline tessmark::ComPtr<XmlNode> SelectOne(XmlNode& context, std::string_view expression) {
+    std::vector<tessmark::ComPtr<XmlNode>> nodes = Select(context, expression);
     EXPECT_EQ(nodes.size(), 1u) << expression;
     return nodes.size() == 1 ? nodes.front() : nullptr;
 }
 
 /// The text of the node `expression` selects in `doc`, as UTF-8.
 inline std::string TextOf(XmlDocument& doc, std::string_view expression) {
-    ComPtr<XmlNode> node = SelectOne(doc, expression);
+    tessmark::ComPtr<XmlNode> node = SelectOne(doc, expression);
     return node ? Utf8(node->text()) : std::string("<no node>");
 }
 

@@ -18,7 +18,7 @@ void PrintTo(const TextCase& c, std::ostream* out) {
 class XmlDomText : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(XmlDomText, IsTheDomsText) {
-    ComPtr<XmlDocument> doc = Parse(GetParam().xml);
+    tessmark::ComPtr<XmlDocument> doc = Parse(GetParam().xml);
     EXPECT_EQ(TextOf(*doc, GetParam().select), GetParam().text);
 }
 
@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(LineEnds, XmlDomText,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(XmlDomText, GetTextHandsBackTheCode) {
-    ComPtr<XmlDocument> doc = Parse("<a>x</a>");
+    tessmark::ComPtr<XmlDocument> doc = Parse("<a>x</a>");
     std::u16string out = u"stale";
     EXPECT_EQ(doc->documentElement()->getText(out), S_OK);
     EXPECT_EQ(out, u"x");
@@ -101,8 +101,8 @@ void PrintTo(const MarkupCase& c, std::ostream* out) {
 class XmlDomMarkup : public ::testing::TestWithParam<MarkupCase> {};
 
 TEST_P(XmlDomMarkup, IsTheNodeAsWritten) {
-    ComPtr<XmlDocument> doc = Parse(GetParam().xml);
-    ComPtr<XmlNode> node = SelectOne(*doc, GetParam().select);
+    tessmark::ComPtr<XmlDocument> doc = Parse(GetParam().xml);
+    tessmark::ComPtr<XmlNode> node = SelectOne(*doc, GetParam().select);
     ASSERT_TRUE(node);
     EXPECT_EQ(Utf8(node->xml()), GetParam().markup);
     std::u16string out;
@@ -230,16 +230,17 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(XmlDomMarkup, NamespaceDeclarationNode) {
-    ComPtr<XmlDocument> doc = Parse("<q:a xmlns:q=\"urn:q&amp;&lt;\"/>");
+    tessmark::ComPtr<XmlDocument> doc = Parse("<q:a xmlns:q=\"urn:q&amp;&lt;\"/>");
     EXPECT_EQ(Select(*doc, "/*[namespace-uri()='urn:q&<']").size(), 1u);
-    ComPtr<XmlNode> declaration = doc->documentElement()->attributes()->getNamedItem(u"xmlns:q");
+    tessmark::ComPtr<XmlNode> declaration =
+        doc->documentElement()->attributes()->getNamedItem(u"xmlns:q");
     ASSERT_TRUE(declaration);
     EXPECT_EQ(declaration->xml(), u"xmlns:q=\"urn:q&amp;&lt;\"");
     EXPECT_EQ(declaration->text(), u"urn:q&<");
     EXPECT_FALSE(declaration->firstChild());
     EXPECT_FALSE(declaration->nextSibling());
 
-    ComPtr<XmlDocument> encoded =
+    tessmark::ComPtr<XmlDocument> encoded =
         Parse("<!DOCTYPE a [<!ENTITY u \"urn:x\">]><a xmlns:q=\"&u;?a=1&amp;b=2&#x41;\"/>");
     EXPECT_EQ(encoded->documentElement()->attributes()->getNamedItem(u"xmlns:q")->text(),
               u"urn:x?a=1&b=2A");
@@ -252,7 +253,7 @@ TEST(XmlDomMarkup, DeepTreesNeedNoRecursion) {
         open += "<e>";
         close = "</e>" + close;
     }
-    ComPtr<XmlDocument> doc = Parse(open + "x" + close);
+    tessmark::ComPtr<XmlDocument> doc = Parse(open + "x" + close);
     EXPECT_EQ(Utf8(doc->xml()), open + "x" + close);
     EXPECT_EQ(doc->text(), u"x");
 }

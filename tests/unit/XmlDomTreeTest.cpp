@@ -11,20 +11,21 @@ namespace {
 // The children of `node` as "type:name" items.
 std::vector<std::string> Children(XmlNode& node) {
     std::vector<std::string> items;
-    for (ComPtr<XmlNode> child = node.firstChild(); child; child = child->nextSibling())
+    for (tessmark::ComPtr<XmlNode> child = node.firstChild(); child; child = child->nextSibling())
         items.push_back(std::to_string(child->nodeType()) + ":" + Utf8(child->nodeName()));
     return items;
 }
 
 TEST(XmlDomNodes, NamesAndTypes) {
-    ComPtr<XmlDocument> doc = Parse("<?xml version=\"1.0\"?><!DOCTYPE root><?before x?>"
-                                    "<root xmlns:p=\"urn:p\"><p:el p:at=\"1\"/>text<![CDATA[c]]>"
-                                    "<!--note--><?target data?></root>");
+    tessmark::ComPtr<XmlDocument> doc =
+        Parse("<?xml version=\"1.0\"?><!DOCTYPE root><?before x?>"
+              "<root xmlns:p=\"urn:p\"><p:el p:at=\"1\"/>text<![CDATA[c]]>"
+              "<!--note--><?target data?></root>");
     EXPECT_EQ(Children(*doc), (std::vector<std::string>{"10:root", "7:before", "1:root"}));
-    ComPtr<XmlNode> root = doc->documentElement();
+    tessmark::ComPtr<XmlNode> root = doc->documentElement();
     EXPECT_EQ(Children(*root), (std::vector<std::string>{"1:p:el", "3:#text", "4:#cdata-section",
                                                          "8:#comment", "7:target"}));
-    ComPtr<XmlNode> attribute = root->firstChild()->attributes()->getNamedItem(u"p:at");
+    tessmark::ComPtr<XmlNode> attribute = root->firstChild()->attributes()->getNamedItem(u"p:at");
     ASSERT_TRUE(attribute);
     EXPECT_EQ(attribute->nodeType(), NODE_ATTRIBUTE);
     EXPECT_EQ(attribute->nodeName(), u"p:at");
@@ -33,20 +34,20 @@ TEST(XmlDomNodes, NamesAndTypes) {
 }
 
 TEST(XmlDomNodes, NavigationEndsWithNull) {
-    ComPtr<XmlDocument> doc = Parse("<a><b/></a>");
-    ComPtr<XmlNode> b = doc->documentElement()->firstChild();
+    tessmark::ComPtr<XmlDocument> doc = Parse("<a><b/></a>");
+    tessmark::ComPtr<XmlNode> b = doc->documentElement()->firstChild();
     EXPECT_FALSE(b->firstChild());
     EXPECT_FALSE(b->nextSibling());
     EXPECT_FALSE(doc->nextSibling());
-    ComPtr<XmlNode> text = Parse("<a>t</a>")->documentElement()->firstChild();
+    tessmark::ComPtr<XmlNode> text = Parse("<a>t</a>")->documentElement()->firstChild();
     EXPECT_FALSE(text->firstChild());
     EXPECT_FALSE(text->attributes());
 }
 
 TEST(XmlDomAttributes, LookUpByQualifiedName) {
-    ComPtr<XmlDocument> doc =
+    tessmark::ComPtr<XmlDocument> doc =
         Parse("<a xmlns=\"urn:d\" xmlns:q=\"urn:q\" style=\"S\" empty=\"\" q:x=\"Q\"/>");
-    ComPtr<XmlNamedNodeMap> attributes = doc->documentElement()->attributes();
+    tessmark::ComPtr<XmlNamedNodeMap> attributes = doc->documentElement()->attributes();
     ASSERT_TRUE(attributes);
     struct Case {
         const char16_t* name;
@@ -59,7 +60,7 @@ TEST(XmlDomAttributes, LookUpByQualifiedName) {
         {u"", false, nullptr},
     };
     for (const Case& c : cases) {
-        ComPtr<XmlNode> item = attributes->getNamedItem(c.name);
+        tessmark::ComPtr<XmlNode> item = attributes->getNamedItem(c.name);
         ASSERT_EQ(static_cast<bool>(item), c.present) << Utf8(c.name);
         if (!item)
             continue;
@@ -73,11 +74,11 @@ TEST(XmlDomAttributes, LookUpByQualifiedName) {
 }
 
 TEST(XmlDomAttributes, OnlyElementsHaveThem) {
-    ComPtr<XmlDocument> doc = Parse("<a b=\"1\">t<!--c--></a>");
+    tessmark::ComPtr<XmlDocument> doc = Parse("<a b=\"1\">t<!--c--></a>");
     EXPECT_FALSE(doc->attributes());
-    ComPtr<XmlNode> root = doc->documentElement();
+    tessmark::ComPtr<XmlNode> root = doc->documentElement();
     EXPECT_TRUE(root->attributes());
-    for (ComPtr<XmlNode> child = root->firstChild(); child; child = child->nextSibling())
+    for (tessmark::ComPtr<XmlNode> child = root->firstChild(); child; child = child->nextSibling())
         EXPECT_FALSE(child->attributes());
     EXPECT_FALSE(root->attributes()->getNamedItem(u"b")->attributes());
 }
@@ -120,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(XmlDomWhiteSpace, DroppedTextIsNotSelectable) {
-    ComPtr<XmlDocument> doc = Parse("<a>\n <b/>\n <c/>\n</a>");
+    tessmark::ComPtr<XmlDocument> doc = Parse("<a>\n <b/>\n <c/>\n</a>");
     EXPECT_EQ(Select(*doc, "/a/node()").size(), 2u);
     EXPECT_EQ(Select(*doc, "//text()").size(), 0u);
 }
@@ -128,18 +129,18 @@ TEST(XmlDomWhiteSpace, DroppedTextIsNotSelectable) {
 // ---- Lifetimes -----------------------------------------------------------------
 
 TEST(XmlDomLifetime, NodesOutliveTheirDocument) {
-    ComPtr<XmlNode> root;
-    ComPtr<XmlNamedNodeMap> attributes;
-    ComPtr<XmlNodeList> list;
+    tessmark::ComPtr<XmlNode> root;
+    tessmark::ComPtr<XmlNamedNodeMap> attributes;
+    tessmark::ComPtr<XmlNodeList> list;
     {
-        ComPtr<XmlDocument> doc = Parse("<a k=\"v\"><b>1</b><b>2</b></a>");
+        tessmark::ComPtr<XmlDocument> doc = Parse("<a k=\"v\"><b>1</b><b>2</b></a>");
         root = doc->documentElement();
         attributes = root->attributes();
         list = doc->selectNodes(u"//b");
     }
     EXPECT_EQ(root->xml(), u"<a k=\"v\"><b>1</b><b>2</b></a>");
     EXPECT_EQ(attributes->getNamedItem(u"k")->text(), u"v");
-    ComPtr<XmlNode> second;
+    tessmark::ComPtr<XmlNode> second;
     ASSERT_EQ(list->item(1, second), S_OK);
     EXPECT_EQ(second->text(), u"2");
     root = nullptr;
@@ -156,12 +157,12 @@ TEST(XmlDomLifetime, ReleasingInAnyOrderIsSafe) {
                                  "attribute", "list",    "listed"};
     std::array<Holder, 6> order = {kDocument, kElement, kAttributes, kAttribute, kList, kListed};
     do {
-        ComPtr<XmlDocument> doc = Parse("<a k=\"v\"><b>1</b><c>2</c></a>");
-        ComPtr<XmlNode> element = doc->documentElement()->firstChild();
-        ComPtr<XmlNamedNodeMap> attributes = doc->documentElement()->attributes();
-        ComPtr<XmlNode> attribute = attributes->getNamedItem(u"k");
-        ComPtr<XmlNodeList> list = doc->selectNodes(u"/a/c");
-        ComPtr<XmlNode> listed;
+        tessmark::ComPtr<XmlDocument> doc = Parse("<a k=\"v\"><b>1</b><c>2</c></a>");
+        tessmark::ComPtr<XmlNode> element = doc->documentElement()->firstChild();
+        tessmark::ComPtr<XmlNamedNodeMap> attributes = doc->documentElement()->attributes();
+        tessmark::ComPtr<XmlNode> attribute = attributes->getNamedItem(u"k");
+        tessmark::ComPtr<XmlNodeList> list = doc->selectNodes(u"/a/c");
+        tessmark::ComPtr<XmlNode> listed;
         ASSERT_EQ(list->item(0, listed), S_OK);
         auto expectReadable = [&] {
             if (doc) {
@@ -170,15 +171,15 @@ TEST(XmlDomLifetime, ReleasingInAnyOrderIsSafe) {
             }
             if (element) {
                 EXPECT_EQ(element->xml(), u"<b>1</b>");
-                ComPtr<XmlNode> next = element->nextSibling();
+                tessmark::ComPtr<XmlNode> next = element->nextSibling();
                 ASSERT_TRUE(next);
                 EXPECT_EQ(next->text(), u"2");
-                ComPtr<XmlNode> k = SelectOne(*element, "../@k");
+                tessmark::ComPtr<XmlNode> k = SelectOne(*element, "../@k");
                 ASSERT_TRUE(k);
                 EXPECT_EQ(k->text(), u"v");
             }
             if (attributes) {
-                ComPtr<XmlNode> k = attributes->getNamedItem(u"k");
+                tessmark::ComPtr<XmlNode> k = attributes->getNamedItem(u"k");
                 ASSERT_TRUE(k);
                 EXPECT_EQ(k->xml(), u"k=\"v\"");
             }
@@ -190,7 +191,7 @@ TEST(XmlDomLifetime, ReleasingInAnyOrderIsSafe) {
                 std::int32_t length = 0;
                 ASSERT_EQ(list->length(&length), S_OK);
                 ASSERT_EQ(length, 1);
-                ComPtr<XmlNode> c;
+                tessmark::ComPtr<XmlNode> c;
                 ASSERT_EQ(list->item(0, c), S_OK);
                 EXPECT_EQ(c->xml(), u"<c>2</c>");
             }
@@ -233,7 +234,7 @@ TEST(XmlDomLifetime, ReleasingInAnyOrderIsSafe) {
 }
 
 TEST(XmlDomLifetime, ReferenceCountsBalance) {
-    ComPtr<XmlDocument> doc = Parse("<a/>");
+    tessmark::ComPtr<XmlDocument> doc = Parse("<a/>");
     XmlDocument* raw = doc.get();
     EXPECT_EQ(raw->AddRef(), 2u);
     EXPECT_EQ(raw->Release(), 1u);

@@ -45,8 +45,8 @@ void PrintTo(const RunawayCase& c, std::ostream* out) {
 class XmlDomRunawaySelection : public ::testing::TestWithParam<RunawayCase> {};
 
 TEST_P(XmlDomRunawaySelection, EndsAsASelectionError) {
-    ComPtr<XmlDocument> doc = Parse(GetParam().record);
-    ComPtr<XmlNode> root = doc->documentElement();
+    tessmark::ComPtr<XmlDocument> doc = Parse(GetParam().record);
+    tessmark::ComPtr<XmlNode> root = doc->documentElement();
     ASSERT_TRUE(root);
     const Libxml2ChannelSpy spy;
     for (XmlNode* context : {static_cast<XmlNode*>(doc.get()), root.get()}) {
@@ -74,8 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(XmlDomSelectionBound, HoldsForEveryContextNode) {
-    ComPtr<XmlDocument> doc = Parse(ManyElements(10'000));
-    ComPtr<XmlNode> first = SelectOne(*doc, "/r/e[1]");
+    tessmark::ComPtr<XmlDocument> doc = Parse(ManyElements(10'000));
+    tessmark::ComPtr<XmlNode> first = SelectOne(*doc, "/r/e[1]");
     ASSERT_TRUE(first);
     try {
         first->selectNodes(u"following::e[following::e[.=//e]]");
@@ -87,7 +87,7 @@ TEST(XmlDomSelectionBound, HoldsForEveryContextNode) {
 }
 
 TEST(XmlDomSelectionBound, RealLookupsOverALargeRecordStayInside) {
-    ComPtr<XmlDocument> doc = Parse(ManyElements(20'000));
+    tessmark::ComPtr<XmlDocument> doc = Parse(ManyElements(20'000));
     EXPECT_EQ(Select(*doc, "//e").size(), 20'000u);
     EXPECT_EQ(TextOf(*doc, "//e[.='19999']"), "19999");
     EXPECT_EQ(TextOf(*doc, "/r/e[last()]"), "19999");
@@ -97,18 +97,18 @@ TEST(XmlDomSelectionBound, RealLookupsOverALargeRecordStayInside) {
 }
 
 TEST(XmlDomSelectionBound, NamespaceAxisStillServesOrdinaryUse) {
-    ComPtr<XmlDocument> doc = Parse(NestedNamespaces());
+    tessmark::ComPtr<XmlDocument> doc = Parse(NestedNamespaces());
     // The deepest element's namespaces: 250 declared and the xml one.
     EXPECT_EQ(Select(*doc, "(//b)[1]/namespace::*").size(), 251u);
     EXPECT_EQ(Select(*doc, "/r/a/namespace::p0").size(), 1u);
     // Every element of a plain record has one, the xml namespace.
-    ComPtr<XmlDocument> plain = Parse(ManyElements(10'000));
+    tessmark::ComPtr<XmlDocument> plain = Parse(ManyElements(10'000));
     EXPECT_EQ(Select(*plain, "//e/namespace::*").size(), 10'000u);
 }
 
 TEST(XmlDomSelectionBound, ANameThatReadsNamespaceIsNoAxis) {
     // Far more steps than a selection naming the namespace axis may take.
-    ComPtr<XmlDocument> doc = Parse(ManyElements(60'000, "namespace"));
+    tessmark::ComPtr<XmlDocument> doc = Parse(ManyElements(60'000, "namespace"));
     EXPECT_EQ(Select(*doc, "//namespace[. = 'namespace::*' or . >= 0][. != 'namespace ::']").size(),
               60'000u);
 }

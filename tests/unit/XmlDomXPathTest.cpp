@@ -15,16 +15,16 @@ constexpr const char* kLibrary = "<lib xmlns:p=\"urn:p\">"
                                  "<shelf><book id=\"3\"><title>Gamma</title></book></shelf>"
                                  "</lib>";
 
-std::vector<std::string> Texts(const std::vector<ComPtr<XmlNode>>& nodes) {
+std::vector<std::string> Texts(const std::vector<tessmark::ComPtr<XmlNode>>& nodes) {
     std::vector<std::string> texts;
-    for (const ComPtr<XmlNode>& node : nodes)
+    for (const tessmark::ComPtr<XmlNode>& node : nodes)
         texts.push_back(Utf8(node->text()));
     return texts;
 }
 
 class XmlDomSelect : public ::testing::Test {
 protected:
-    ComPtr<XmlDocument> doc_ = Parse(kLibrary);
+    tessmark::ComPtr<XmlDocument> doc_ = Parse(kLibrary);
 };
 
 TEST_F(XmlDomSelect, ResultsAreInDocumentOrder) {
@@ -39,20 +39,20 @@ TEST_F(XmlDomSelect, ResultsAreInDocumentOrder) {
 }
 
 TEST_F(XmlDomSelect, ContextIsTheNode) {
-    ComPtr<XmlNode> shelf = SelectOne(*doc_, "/lib/shelf");
+    tessmark::ComPtr<XmlNode> shelf = SelectOne(*doc_, "/lib/shelf");
     ASSERT_TRUE(shelf);
     EXPECT_EQ(Texts(Select(*shelf, "book/title")), (std::vector<std::string>{"Gamma"}));
     EXPECT_EQ(Texts(Select(*shelf, "../book[@id='2']")), (std::vector<std::string>{"Beta"}));
     EXPECT_EQ(Select(*shelf, "//title").size(), 3u);
     EXPECT_EQ(Select(*shelf, ".")[0]->nodeName(), u"shelf");
-    ComPtr<XmlNode> id = SelectOne(*doc_, "/lib/book[1]/@id");
+    tessmark::ComPtr<XmlNode> id = SelectOne(*doc_, "/lib/book[1]/@id");
     ASSERT_TRUE(id);
     EXPECT_EQ(Texts(Select(*id, "../title")), (std::vector<std::string>{"Alpha"}));
 }
 
 TEST_F(XmlDomSelect, NoMatchIsAnEmptyList) {
     for (const char* expression : {"/nothing", "//book[@id='9']", "/lib/book/title/@x", "/*[2]"}) {
-        ComPtr<XmlNodeList> list = doc_->selectNodes(Utf16(expression));
+        tessmark::ComPtr<XmlNodeList> list = doc_->selectNodes(Utf16(expression));
         ASSERT_TRUE(list) << expression;
         std::int32_t count = -1;
         EXPECT_EQ(list->length(&count), S_OK);
@@ -70,12 +70,12 @@ TEST_F(XmlDomSelect, SelectionLanguageIsStored) {
 }
 
 TEST_F(XmlDomSelect, NamespaceNodesStayValid) {
-    ComPtr<XmlNodeList> list = doc_->selectNodes(u"/lib/namespace::*");
+    tessmark::ComPtr<XmlNodeList> list = doc_->selectNodes(u"/lib/namespace::*");
     std::vector<std::string> names;
     std::int32_t count = 0;
     ASSERT_EQ(list->length(&count), S_OK);
     for (std::int32_t i = 0; i < count; ++i) {
-        ComPtr<XmlNode> node;
+        tessmark::ComPtr<XmlNode> node;
         ASSERT_EQ(list->item(i, node), S_OK);
         EXPECT_EQ(node->nodeType(), NODE_ATTRIBUTE);
         names.push_back(Utf8(node->nodeName()) + "=" + Utf8(node->text()));
@@ -87,7 +87,7 @@ TEST_F(XmlDomSelect, NamespaceNodesStayValid) {
 
 // The DOM binds no prefix but "xml" for expressions.
 TEST_F(XmlDomSelect, OnlyTheXmlPrefixIsBound) {
-    ComPtr<XmlDocument> doc = Parse("<a xml:lang=\"en\"><b xml:lang=\"de\"/></a>");
+    tessmark::ComPtr<XmlDocument> doc = Parse("<a xml:lang=\"en\"><b xml:lang=\"de\"/></a>");
     EXPECT_EQ(Texts(Select(*doc, "//@xml:lang")), (std::vector<std::string>{"en", "de"}));
     EXPECT_EQ(Select(*doc, "//*[lang('de')]").size(), 1u);
     EXPECT_EQ(Select(*doc_, "//*[local-name()='note']").size(), 1u);
@@ -106,7 +106,7 @@ void PrintTo(const ErrorCase& c, std::ostream* out) {
 class XmlDomSelectErrors : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(XmlDomSelectErrors, RaiseEFailWithLibxml2sMessage) {
-    ComPtr<XmlDocument> doc = Parse(kLibrary);
+    tessmark::ComPtr<XmlDocument> doc = Parse(kLibrary);
     try {
         doc->selectNodes(Utf16(GetParam().expression));
         ADD_FAILURE() << "no error for " << GetParam().expression;
@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(XmlDomSelectErrors, PrefixInsideLiteralIsNoPrefix) {
-    ComPtr<XmlDocument> doc = Parse("<a v=\"q:f()\"/>");
+    tessmark::ComPtr<XmlDocument> doc = Parse("<a v=\"q:f()\"/>");
     EXPECT_EQ(Select(*doc, "/a[@v='q:f()']").size(), 1u);
     EXPECT_EQ(Select(*doc, "/a[@v=\"q:f()\"]").size(), 1u);
     EXPECT_EQ(Select(*doc, "/child::a[contains(@v, ':')]").size(), 1u);
@@ -147,7 +147,7 @@ TEST(XmlDomSelectErrors, PrefixInsideLiteralIsNoPrefix) {
 TEST(XmlDomSelectErrors, ReportNothingOnLibxml2sChannels) {
     const Libxml2ChannelSpy spy;
 
-    ComPtr<XmlDocument> doc = Parse(kLibrary);
+    tessmark::ComPtr<XmlDocument> doc = Parse(kLibrary);
     int raised = 0;
     for (const char* expression :
          {"/lib/[", "//p:x", "q:f()", "$q:v", "nosuch()", "xml:f()", "$v", "count()", "1"}) {
@@ -163,25 +163,25 @@ TEST(XmlDomSelectErrors, ReportNothingOnLibxml2sChannels) {
 }
 
 TEST(XmlDomNodeList, ReadsHandBackCodes) {
-    ComPtr<XmlDocument> doc = Parse("<a><b/><b/></a>");
-    ComPtr<XmlNodeList> list = doc->selectNodes(u"//b");
+    tessmark::ComPtr<XmlDocument> doc = Parse("<a><b/><b/></a>");
+    tessmark::ComPtr<XmlNodeList> list = doc->selectNodes(u"//b");
     EXPECT_EQ(list->length(nullptr), E_POINTER);
     std::int32_t count = 0;
     ASSERT_EQ(list->length(&count), S_OK);
     EXPECT_EQ(count, 2);
     for (std::int32_t index : {-1, 2, 1000}) {
-        ComPtr<XmlNode> node = doc; // overwritten with null
+        tessmark::ComPtr<XmlNode> node = doc; // overwritten with null
         EXPECT_EQ(list->item(index, node), S_FALSE) << index;
         EXPECT_FALSE(node);
     }
-    ComPtr<XmlNode> node;
+    tessmark::ComPtr<XmlNode> node;
     EXPECT_EQ(list->item(1, node), S_OK);
     EXPECT_EQ(node->nodeName(), u"b");
 }
 
 TEST(XmlDomNodeList, DocumentTypeContextSelectsNoDeclarations) {
-    ComPtr<XmlDocument> doc = Parse("<!DOCTYPE a [<!ENTITY e \"x\">]><a/>");
-    ComPtr<XmlNode> doctype = doc->firstChild();
+    tessmark::ComPtr<XmlDocument> doc = Parse("<!DOCTYPE a [<!ENTITY e \"x\">]><a/>");
+    tessmark::ComPtr<XmlNode> doctype = doc->firstChild();
     ASSERT_EQ(doctype->nodeType(), NODE_DOCUMENT_TYPE);
     EXPECT_EQ(Select(*doctype, "node()").size(), 0u);
     EXPECT_EQ(Select(*doctype, "/a").size(), 1u);

@@ -1,5 +1,5 @@
 // The main of suites that use the DOM adapter directly: the test thread joins
-// a single-threaded apartment first, as the module's Initialize does.
+// a single-threaded apartment first, as the module does for each call.
 #include <gtest/gtest.h>
 
 #include <objbase.h>

@@ -21,14 +21,14 @@ std::string Utf8(std::u16string_view text) {
     return tessmark::ToUtf8(text);
 }
 
-ComPtr<XmlDocument> NewDocument() {
-    ComPtr<XmlDocument> doc;
+tessmark::ComPtr<XmlDocument> NewDocument() {
+    tessmark::ComPtr<XmlDocument> doc;
     EXPECT_EQ(CreateXmlDocument(doc), S_OK);
     return doc;
 }
 
-ComPtr<XmlDocument> Parse(std::u16string_view xml) {
-    ComPtr<XmlDocument> doc = NewDocument();
+tessmark::ComPtr<XmlDocument> Parse(std::u16string_view xml) {
+    tessmark::ComPtr<XmlDocument> doc = NewDocument();
     const std::u16string text(xml);
     EXPECT_TRUE(doc->loadXML(text.c_str())) << Utf8(xml) << "\n" << doc->parseErrorReason();
     doc->setProperty(u"SelectionLanguage", u"XPath");
@@ -36,12 +36,12 @@ ComPtr<XmlDocument> Parse(std::u16string_view xml) {
 }
 
 std::vector<std::string> SelectTexts(XmlNode& context, std::u16string_view expression) {
-    ComPtr<XmlNodeList> list = context.selectNodes(expression);
+    tessmark::ComPtr<XmlNodeList> list = context.selectNodes(expression);
     std::int32_t count = -1;
     EXPECT_EQ(list->length(&count), S_OK);
     std::vector<std::string> texts;
     for (std::int32_t i = 0; i < count; ++i) {
-        ComPtr<XmlNode> node;
+        tessmark::ComPtr<XmlNode> node;
         EXPECT_EQ(list->item(i, node), S_OK);
         texts.push_back(Utf8(node->text()));
     }
@@ -57,7 +57,7 @@ template <typename Work> HRESULT Raised(Work&& work) {
 }
 
 TEST(XmlDomMsxml, LoadsAndReplacesContent) {
-    ComPtr<XmlDocument> doc = NewDocument();
+    tessmark::ComPtr<XmlDocument> doc = NewDocument();
     EXPECT_FALSE(doc->documentElement()) << "a new document is empty";
     EXPECT_TRUE(doc->loadXML(u"<a><b/></a>"));
     EXPECT_TRUE(doc->parseErrorReason().empty());
@@ -78,18 +78,18 @@ TEST(XmlDomMsxml, NarrowTextIsInTheAnsiCodePage) {
     const char narrow[] = "<a>caf\xE9</a>";
     wchar_t expected[16] = {};
     const int units = MultiByteToWideChar(CP_ACP, 0, "caf\xE9", 4, expected, 16);
-    ComPtr<XmlDocument> doc = NewDocument();
+    tessmark::ComPtr<XmlDocument> doc = NewDocument();
     ASSERT_TRUE(doc->loadXML(std::string_view(narrow)));
     EXPECT_EQ(doc->documentElement()->text(),
               std::u16string(reinterpret_cast<const char16_t*>(expected), units));
 }
 
 TEST(XmlDomMsxml, NodeTypesAndNames) {
-    ComPtr<XmlDocument> doc =
+    tessmark::ComPtr<XmlDocument> doc =
         Parse(u"<?xml version=\"1.0\"?><r a=\"1\">t<![CDATA[c]]><!--m--><?pi d?><e/></r>");
     EXPECT_EQ(doc->nodeType(), NODE_DOCUMENT);
     EXPECT_EQ(doc->nodeName(), u"#document");
-    ComPtr<XmlNode> root = doc->documentElement();
+    tessmark::ComPtr<XmlNode> root = doc->documentElement();
     struct Expected {
         std::int32_t type;
         const char16_t* name;
@@ -99,7 +99,7 @@ TEST(XmlDomMsxml, NodeTypesAndNames) {
                                  {NODE_COMMENT, u"#comment"},
                                  {NODE_PROCESSING_INSTRUCTION, u"pi"},
                                  {NODE_ELEMENT, u"e"}};
-    ComPtr<XmlNode> child = root->firstChild();
+    tessmark::ComPtr<XmlNode> child = root->firstChild();
     for (const Expected& expected : children) {
         ASSERT_TRUE(child);
         EXPECT_EQ(child->nodeType(), expected.type);
@@ -111,8 +111,8 @@ TEST(XmlDomMsxml, NodeTypesAndNames) {
 }
 
 TEST(XmlDomMsxml, AttributesByQualifiedName) {
-    ComPtr<XmlDocument> doc = Parse(u"<r xmlns:p=\"urn:p\" a=\"1\" p:b=\"2\">text</r>");
-    ComPtr<XmlNamedNodeMap> attributes = doc->documentElement()->attributes();
+    tessmark::ComPtr<XmlDocument> doc = Parse(u"<r xmlns:p=\"urn:p\" a=\"1\" p:b=\"2\">text</r>");
+    tessmark::ComPtr<XmlNamedNodeMap> attributes = doc->documentElement()->attributes();
     ASSERT_TRUE(attributes);
     EXPECT_EQ(attributes->getNamedItem(u"a")->text(), u"1");
     EXPECT_EQ(attributes->getNamedItem(u"p:b")->text(), u"2");
@@ -125,8 +125,8 @@ TEST(XmlDomMsxml, AttributesByQualifiedName) {
 }
 
 TEST(XmlDomMsxml, TextAndXml) {
-    ComPtr<XmlDocument> doc = Parse(u"<r>\n  <v>Ada</v>\n  <v>Lovelace</v>\n</r>");
-    ComPtr<XmlNode> root = doc->documentElement();
+    tessmark::ComPtr<XmlDocument> doc = Parse(u"<r>\n  <v>Ada</v>\n  <v>Lovelace</v>\n</r>");
+    tessmark::ComPtr<XmlNode> root = doc->documentElement();
     EXPECT_EQ(root->text(), u"Ada Lovelace");
     std::u16string text;
     EXPECT_EQ(root->getText(text), S_OK);
@@ -139,20 +139,20 @@ TEST(XmlDomMsxml, TextAndXml) {
 }
 
 TEST(XmlDomMsxml, SelectNodesInXPath) {
-    ComPtr<XmlDocument> doc = Parse(u"<lib><book id=\"1\"><t>Alpha</t></book>"
-                                    u"<book id=\"2\"><t>Beta</t></book></lib>");
+    tessmark::ComPtr<XmlDocument> doc = Parse(u"<lib><book id=\"1\"><t>Alpha</t></book>"
+                                              u"<book id=\"2\"><t>Beta</t></book></lib>");
     EXPECT_EQ(doc->selectionLanguage(), u"XPath");
     using Texts = std::vector<std::string>;
     EXPECT_EQ(SelectTexts(*doc, u"//t"), (Texts{"Alpha", "Beta"}));
     EXPECT_EQ(SelectTexts(*doc, u"//book/@id"), (Texts{"1", "2"}));
     EXPECT_EQ(SelectTexts(*doc, u"/lib/book[last()]/t"), (Texts{"Beta"}));
-    ComPtr<XmlNode> first = doc->documentElement()->firstChild();
+    tessmark::ComPtr<XmlNode> first = doc->documentElement()->firstChild();
     EXPECT_EQ(SelectTexts(*first, u"t"), (Texts{"Alpha"})) << "the node is the context";
     EXPECT_EQ(SelectTexts(*doc, u"/nothing"), Texts{}) << "no match is an empty list";
 }
 
 TEST(XmlDomMsxml, RejectedExpressionsRaise) {
-    ComPtr<XmlDocument> doc = Parse(u"<a><b/></a>");
+    tessmark::ComPtr<XmlDocument> doc = Parse(u"<a><b/></a>");
     for (const char16_t* expression : {u"//b[", u"count(/a)", u"p:b", u"///"}) {
         SCOPED_TRACE(Utf8(expression));
         EXPECT_LT(Raised([&] { doc->selectNodes(expression); }), 0);
@@ -160,10 +160,10 @@ TEST(XmlDomMsxml, RejectedExpressionsRaise) {
 }
 
 TEST(XmlDomMsxml, NodeListReadsReturnCodes) {
-    ComPtr<XmlDocument> doc = Parse(u"<a><b/><b/></a>");
-    ComPtr<XmlNodeList> list = doc->selectNodes(u"//b");
+    tessmark::ComPtr<XmlDocument> doc = Parse(u"<a><b/><b/></a>");
+    tessmark::ComPtr<XmlNodeList> list = doc->selectNodes(u"//b");
     EXPECT_EQ(list->length(nullptr), E_POINTER);
-    ComPtr<XmlNode> node;
+    tessmark::ComPtr<XmlNode> node;
     EXPECT_EQ(list->item(2, node), S_FALSE);
     EXPECT_FALSE(node);
     EXPECT_EQ(list->item(-1, node), S_FALSE);
@@ -172,9 +172,9 @@ TEST(XmlDomMsxml, NodeListReadsReturnCodes) {
 }
 
 TEST(XmlDomMsxml, NodesOutliveTheirDocumentsHolder) {
-    ComPtr<XmlNode> root;
+    tessmark::ComPtr<XmlNode> root;
     {
-        ComPtr<XmlDocument> doc = Parse(u"<a>kept</a>");
+        tessmark::ComPtr<XmlDocument> doc = Parse(u"<a>kept</a>");
         root = doc->documentElement();
     }
     EXPECT_EQ(root->text(), u"kept");
@@ -182,7 +182,7 @@ TEST(XmlDomMsxml, NodesOutliveTheirDocumentsHolder) {
 }
 
 TEST(XmlDomMsxml, RefusedPropertyRaises) {
-    ComPtr<XmlDocument> doc = NewDocument();
+    tessmark::ComPtr<XmlDocument> doc = NewDocument();
     EXPECT_LT(Raised([&] { doc->setProperty(u"NoSuchProperty", u"x"); }), 0);
     EXPECT_EQ(doc->selectionLanguage(), u"XSLPattern") << "unchanged until a language is set";
 }
@@ -195,9 +195,9 @@ HRESULT FailAt(const char* operation) {
 }
 
 TEST(XmlDomMsxml, InjectedFaultsRaiseOrReturnAsTheOperationDoes) {
-    ComPtr<XmlDocument> doc = Parse(u"<a x=\"1\"><b/></a>");
-    ComPtr<XmlNode> root = doc->documentElement();
-    ComPtr<XmlNodeList> list = doc->selectNodes(u"//b");
+    tessmark::ComPtr<XmlDocument> doc = Parse(u"<a x=\"1\"><b/></a>");
+    tessmark::ComPtr<XmlNode> root = doc->documentElement();
+    tessmark::ComPtr<XmlNodeList> list = doc->selectNodes(u"//b");
     SetFaultHookForTesting(&FailAt);
     injected = static_cast<HRESULT>(0x80070005u);
     struct RaisingCase {
@@ -224,8 +224,8 @@ TEST(XmlDomMsxml, InjectedFaultsRaiseOrReturnAsTheOperationDoes) {
     }
     std::u16string out;
     std::int32_t count = 0;
-    ComPtr<XmlNode> node;
-    ComPtr<XmlDocument> created;
+    tessmark::ComPtr<XmlNode> node;
+    tessmark::ComPtr<XmlDocument> created;
     injectedAt = "text";
     EXPECT_EQ(root->getText(out), injected);
     injectedAt = "xml";

@@ -250,7 +250,7 @@ private:
     std::unique_ptr<OutputWriter> writer_;
     Output output_;
     Module module_;
-    ComPtr<ITaggedText> component_;
+    tessmark::ComPtr<ITaggedText> component_;
     bool writeFailed_ = false;
 };
 

@@ -15,23 +15,16 @@ extern "C" {
 using QGetAppCLSIDFunc = HRESULT (*)(GUID* clsid);
 }
 
-/// The host engine library's file name on this platform.
-#ifdef _WIN32
-inline constexpr const char* kHostEngineFileName = "qorbase.dll";
-#else
-inline constexpr const char* kHostEngineFileName = "libqorbase.so";
-#endif
-
 /// A loaded copy of the host engine library, released (dlclose) when the
 /// holder goes. Move-only.
 class HostEngine {
 public:
-    /// The library's file name, found by dlopen's own search: a copy already
-    /// loaded in the process (matched by its soname), LD_LIBRARY_PATH, the
-    /// loader's cache and the system folders. On Windows qorbase.dll, found by
-    /// LoadLibraryW's search: a copy already loaded, the application's folder,
-    /// the system folders, PATH.
-    static constexpr const char* kLibraryName = kHostEngineFileName;
+    /// The library's file name on this platform: libqorbase.so, found by
+    /// dlopen's own search (a copy already loaded in the process, matched by
+    /// its soname, LD_LIBRARY_PATH, the loader's cache, the system folders);
+    /// on Windows qorbase.dll, found by LoadLibraryW's search (a copy already
+    /// loaded, the application's folder, the system folders, PATH).
+    static const char* const kLibraryName;
     static constexpr const char* kGetAppCLSIDName = "QGetAppCLSID";
 
     HostEngine() noexcept = default;

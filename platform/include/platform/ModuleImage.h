@@ -6,12 +6,9 @@
 
 namespace platform {
 
-/// The module's file name, under which its string resources are found.
-#ifdef _WIN32
-inline constexpr const char* kModuleFileName = "Tessmark.dll";
-#else
-inline constexpr const char* kModuleFileName = "Tessmark.so";
-#endif
+/// The module's file name on this platform (Tessmark.so, Tessmark.dll),
+/// under which its string resources are found.
+extern const char* const kModuleFileName;
 
 /// True when the image that holds this code is loaded under the file name
 /// `fileName` (compared with the last component of the image's path).

@@ -4,7 +4,13 @@
 #ifndef TESSMARK_PLATFORM_RECURSIVELOCK_H
 #define TESSMARK_PLATFORM_RECURSIVELOCK_H
 
-#include <pthread.h>
+// The platform's own lock, inline so that taking it costs what the native
+// call costs; the build puts only the target's folder on the include path.
+#ifdef _WIN32
+#include "platform/RecursiveLockWin32.h"
+#else
+#include "platform/RecursiveLockPosix.h"
+#endif
 
 namespace platform {
 
@@ -15,22 +21,31 @@ public:
     RecursiveLock& operator=(const RecursiveLock&) = delete;
 
     /// Blocks until the calling thread holds the lock (again, if it already does).
-    void Lock() noexcept { pthread_mutex_lock(&mutex); }
+    void Lock() noexcept { native.Lock(); }
     /// Takes the lock only if that needs no waiting; true when taken.
-    bool TryLock() noexcept { return pthread_mutex_trylock(&mutex) == 0; }
+    bool TryLock() noexcept { return native.TryLock(); }
     /// Gives back one level of holding.
-    void Unlock() noexcept { pthread_mutex_unlock(&mutex); }
+    void Unlock() noexcept { native.Unlock(); }
 
-    // No destructor: a statically initialised mutex needs no destruction, and
-    // leaving it alive means a report made during unload never meets a
-    // destroyed lock.
+    // No destructor: the native lock is never destroyed, so a report made
+    // during unload never meets a destroyed lock.
 
 private:
-    pthread_mutex_t mutex = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
+    NativeRecursiveLock native;
+};
+
+/// Holds a RecursiveLock for the guard's lifetime.
+class RecursiveLockGuard {
+public:
+    explicit RecursiveLockGuard(RecursiveLock& lock) noexcept : held(lock) { held.Lock(); }
+    ~RecursiveLockGuard() { held.Unlock(); }
+    RecursiveLockGuard(const RecursiveLockGuard&) = delete;
+    RecursiveLockGuard& operator=(const RecursiveLockGuard&) = delete;
+
+private:
+    RecursiveLock& held;
 };
 
 } // namespace platform
-
-#include "platform/RecursiveLockGuard.h"
 
 #endif // TESSMARK_PLATFORM_RECURSIVELOCK_H

@@ -1,81 +1,35 @@
-// A read-only registry held in a file in the `.reg` export format. It stands
-// in for the system registry: the same roots, keys and values, looked up the
-// same way (open a key, read a value's bytes, close).
-//
-// The file: a first line "Windows Registry Editor Version 5.00" or
-// "REGEDIT4"; UTF-8 (with or without a byte-order mark) or UTF-16LE with its
-// byte-order mark. Then, one a line:
-//   [HKEY_CURRENT_USER\Software\Corvane]   a key (HKCU, HKCR, HKLM, HKU, HKCC too)
-//   @="text"                               the key's default value, a string
-//   "Name"=dword:00000001                  a named 4-byte value
-//   "Name"=hex:01,02,\                     raw bytes; a trailing backslash
-//     03                                   continues the list on the next line
-//   "Name"=hex(7):...                      raw bytes of the given value type
-//   ; comment
-// Strings take the escapes \" and \\ and no others. A key line names its
-// parent keys too, so they exist as well. A later value of the same name
-// replaces an earlier one; a key named twice gathers both lists.
-//
-// Key and value names compare case-insensitively in ASCII; other bytes compare
-// exactly. A line that doesn't parse is left out, and so are the values under a
-// key line that doesn't (deletions, "[-...]" and "=-", included); a file without
-// the header line is an empty registry.
+// The registry, read only: open a key, read a value's bytes, close. On Windows
+// the system registry (RegOpenKeyExW, RegQueryValueExW); on POSIX systems a
+// registry file that stands in for it, with the same roots, keys and values
+// ("platform/RegistryFile.h"). Key and value names are narrow texts.
 #ifndef TESSMARK_PLATFORM_REGISTRY_H
 #define TESSMARK_PLATFORM_REGISTRY_H
 
 #include "platform/RegistryTypes.h"
 
+// What a registry and an open key hold on this platform.
+#ifdef _WIN32
+#include "platform/RegistryWin32.h"
+#else
+#include "platform/RegistryPosix.h"
+#endif
+
 #include <cstdint>
-#include <map>
-#include <string>
-#include <string_view>
 #include <utility>
-#include <vector>
 
 namespace platform {
 
-struct RegistryValue {
-    RegistryValueType type = RegistryValueType::None;
-    /// As a read returns them. A string is its UTF-8 text and a NUL; a DWORD
-    /// its 4 bytes, least significant first.
-    std::vector<std::uint8_t> data;
-};
-
-/// One key's values by folded name; the default value's name is empty.
-struct RegistryKeyData {
-    std::map<std::string, RegistryValue, std::less<>> values;
-};
-
-class Registry {
+/// The registry keys are opened in. On POSIX systems it holds a registry
+/// file's keys; the system registry needs nothing of the process's own.
+class Registry : public RegistryContents {
 public:
-    /// An empty registry: only the roots exist.
-    Registry();
+    Registry() = default;
+    /// On POSIX systems, the registry a parsed file describes.
+    Registry(RegistryContents contents) : RegistryContents(std::move(contents)) {}
 
-    /// The registry a file's bytes describe.
-    static Registry Parse(std::string_view fileContent);
-    /// The registry in the file at `path`; empty when the file is missing,
-    /// unreadable, not a regular file, or larger than 16 MiB.
-    static Registry LoadFile(const std::string& path);
-    /// The user's registry file: $TESSMARK_REGISTRY_FILE if set and not empty,
-    /// else ${XDG_CONFIG_HOME:-$HOME/.config}/Corvane/user.reg; empty when
-    /// neither XDG_CONFIG_HOME nor HOME is set.
-    static std::string UserFilePath();
-    /// LoadFile(UserFilePath()).
+    /// The current user's registry: the system registry on Windows, else the
+    /// registry file at RegistryFile::UserFilePath().
     static Registry LoadUserFile();
-
-    /// The key at `subKey` (backslash-separated) under `root`; null when
-    /// absent. An empty `subKey` is the root itself, which always exists.
-    const RegistryKeyData* FindKey(RegistryRoot root, std::string_view subKey) const;
-
-    /// Adds the key and its parents (if new); returns the key's values.
-    RegistryKeyData& AddKey(RegistryRoot root, std::string_view subKey);
-
-private:
-    using KeyName = std::pair<RegistryRoot, std::string>; // the path folded
-    /// The keys added, each path held once: a parent that was never added
-    /// itself exists as a prefix of a path here, so a long path costs its
-    /// own length and not that of every parent's path as well.
-    std::map<KeyName, RegistryKeyData> keys;
 };
 
 /// An open key of a Registry, closed when the holder goes. The registry must
@@ -88,7 +42,8 @@ public:
     RegistryKey& operator=(const RegistryKey&) = delete;
 
     /// Opens `subKey` under `root` (closing the key held before); NotFound
-    /// when it doesn't exist, InvalidParameter for a null `subKey`.
+    /// when it doesn't exist, InvalidParameter for a null `subKey`. On Windows
+    /// other failures are the registry's own error codes.
     RegistryStatus Open(const Registry& registry, RegistryRoot root, const char* subKey,
                         RegistryAccess access);
     /// A temporary registry would be gone before its key.
@@ -103,15 +58,12 @@ public:
     RegistryStatus QueryValue(const char* valueName, void* data, std::uint32_t* size,
                               RegistryValueType* type = nullptr) const;
 
-    void Close() noexcept { openKey = nullptr; }
+    void Close() noexcept;
     bool IsOpen() const noexcept { return openKey != nullptr; }
 
 private:
-    const RegistryKeyData* openKey = nullptr;
+    RegistryKeyHandle openKey = nullptr;
 };
-
-/// ASCII case folding, as names are compared.
-std::string FoldRegistryName(std::string_view name);
 
 } // namespace platform
 

@@ -69,7 +69,8 @@ XmlProblem ProblemOf(IXMLDOMDocument2& document) {
     IXMLDOMParseError* raw = nullptr;
     if (FAILED(document.get_parseError(&raw)) || raw == nullptr)
         return XmlProblem{0, 0, "not well-formed"};
-    const ComPtr<IXMLDOMParseError> error = ComPtr<IXMLDOMParseError>::adopt(raw);
+    const tessmark::ComPtr<IXMLDOMParseError> error =
+        tessmark::ComPtr<IXMLDOMParseError>::adopt(raw);
     Bstr reason;
     if (SUCCEEDED(error->get_reason(reason.out())))
         problem.cause = reason.Utf8();
@@ -100,7 +101,8 @@ std::optional<XmlProblem> CheckWellFormed(std::string_view utf8) {
                                 kIidXmlDomDocument2, reinterpret_cast<void**>(&raw))) ||
         raw == nullptr)
         return XmlProblem{0, 0, "cannot start the system's XML parser (MSXML 3)"};
-    const ComPtr<IXMLDOMDocument2> document = ComPtr<IXMLDOMDocument2>::adopt(raw);
+    const tessmark::ComPtr<IXMLDOMDocument2> document =
+        tessmark::ComPtr<IXMLDOMDocument2>::adopt(raw);
     // As the module parses: nothing outside the text itself is loaded.
     document->put_resolveExternals(VARIANT_FALSE);
     const Bstr source(ToUtf16(utf8));

@@ -13,7 +13,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
             // one of them inside the lock: nothing can race the free.
             registry.FreeStorage();
         } else {
-            const std::lock_guard guard(tessmark::RegistryLock());
+            const platform::RecursiveLockGuard guard(tessmark::RegistryLock());
             registry.FreeStorage();
         }
     }

@@ -26,21 +26,11 @@ TaggedTextComponent::TaggedTextComponent()
 
 TaggedTextComponent::~TaggedTextComponent() {
     {
-        const std::lock_guard guard(RegistryLock());
+        const platform::RecursiveLockGuard guard(RegistryLock());
         TheInstanceRegistry().Remove(this);
     }
     markupDoc.reset();
     // The attribute names and sourceCache go with the members, cache last.
-}
-
-HRESULT TaggedTextComponent::Initialize() {
-    return platform::InitializeApartment();
-}
-
-IUnknown* TaggedTextComponent::FindInterface(const GUID& riid) {
-    if (IsEqualGUID(riid, IID_ITaggedText))
-        return static_cast<ITaggedText*>(this);
-    return ObjectBase::FindInterface(riid);
 }
 
 HRESULT TaggedTextComponent::ClearSourceCache() {
@@ -62,6 +52,7 @@ void TaggedTextComponent::ApplyPendingClear() {
 HRESULT TaggedTextComponent::ValidateMarkup(const char16_t* text, std::int32_t* result) {
     if (!text || !result)
         return Report(E_INVALIDARG);
+    const platform::ApartmentScope apartment;
     const HRESULT hr = xmldom::CallGuarded([&] { return CheckMarkup(text); });
     *result = 0;
     return hr;
@@ -74,6 +65,7 @@ HRESULT TaggedTextComponent::ResolveTaggedText(const char16_t* docPathArg, const
         docPath = docPathArg;
     if (!markup)
         return S_FALSE;
+    const platform::ApartmentScope apartment;
     return xmldom::CallGuarded([&] { return ResolveMarkup(markup, sink, mode == kCaptionMode); });
 }
 

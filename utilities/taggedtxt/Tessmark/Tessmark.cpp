@@ -12,13 +12,8 @@ namespace {
 // Constant-initialised: the registry is empty and usable before any static
 // constructor of the module has run.
 constinit InstanceRegistry instanceRegistry = {nullptr, 0, 0, 8, 0};
-#ifdef _WIN32
-// mingw-w64's std::mutex has no constant initialiser: this one is made during
-// static initialisation and never destroyed, so the unload steps still find it.
-std::mutex& registryLock = *new std::mutex;
-#else
-constinit std::mutex registryLock;
-#endif
+// Constant-initialised too, and never destroyed: the unload steps find it.
+constinit platform::RecursiveLock registryLock;
 
 void* (*registryAllocate)(std::size_t) = std::malloc;
 
@@ -26,7 +21,7 @@ void* (*registryAllocate)(std::size_t) = std::malloc;
 // released nor destroyed; the host owns them.
 struct RegistryUnload {
     ~RegistryUnload() {
-        const std::lock_guard guard(registryLock);
+        const platform::RecursiveLockGuard guard(registryLock);
         instanceRegistry.FreeStorage();
     }
 } registryUnload;
@@ -37,7 +32,7 @@ InstanceRegistry& TheInstanceRegistry() noexcept {
     return instanceRegistry;
 }
 
-std::mutex& RegistryLock() noexcept {
+platform::RecursiveLock& RegistryLock() noexcept {
     return registryLock;
 }
 
@@ -150,22 +145,23 @@ extern "C" TESSMARK_EXPORT HRESULT ClassFactoryFunc(std::uintptr_t hostArg, cons
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
-    (void)component->Initialize(); // its result does not stop creation
-    std::unique_lock guard(tessmark::RegistryLock());
-    if (!tessmark::TheInstanceRegistry().Add(component)) {
-        guard.unlock();
+    bool added = false;
+    {
+        const platform::RecursiveLockGuard guard(tessmark::RegistryLock());
+        added = tessmark::TheInstanceRegistry().Add(component);
+    }
+    if (!added) {
         // Nothing half-made: the component never held a reference.
         delete component;
         return E_OUTOFMEMORY;
     }
-    guard.unlock();
-    return component->ObjectBase::QueryInterface(*riid, ppv);
+    return component->QueryInterface(*riid, ppv);
 }
 
 extern "C" TESSMARK_EXPORT HRESULT ClearXMLSrcDataCacheFunc() {
     // Holding the registry lock keeps every listed component alive: its
     // destructor leaves the registry first. The clear itself never waits.
-    const std::lock_guard guard(tessmark::RegistryLock());
+    const platform::RecursiveLockGuard guard(tessmark::RegistryLock());
     const tessmark::InstanceRegistry& registry = tessmark::TheInstanceRegistry();
     for (std::int32_t i = 0; i < registry.count; ++i) {
         if (TaggedTextComponent* component = registry.items[i])

@@ -1,9 +1,11 @@
-// The tagged-text module: its registry of live components, the reference-
-// counted object base, and the tagged-text component.
+// The tagged-text module: its registry of live components and the tagged-text
+// component.
 #ifndef TESSMARK_TESSMARK_H
 #define TESSMARK_TESSMARK_H
 
+#include "ObjectBase.h"
 #include "XMLStgItem.h"
+#include "platform/RecursiveLock.h"
 #include "xmldom/XMLDom.h"
 
 #include <tessmark/ComPtr.h>
@@ -47,67 +49,13 @@ InstanceRegistry& TheInstanceRegistry() noexcept;
 
 /// The lock of the registry: creation, destruction and the clear export run
 /// on whatever threads the host uses.
-std::mutex& RegistryLock() noexcept;
+platform::RecursiveLock& RegistryLock() noexcept;
 
 /// Growth step of the registry's storage for a count `n` before an append.
 std::int32_t RegistryGrowthStep(std::int32_t n) noexcept;
 
 /// Tests only: the allocator the registry obtains storage from (null: malloc).
 void SetRegistryAllocatorForTesting(void* (*allocate)(std::size_t)) noexcept;
-
-/// Reference-counted object base with its own interface lookup and support
-/// for a controlling outer object. Its first three operations make it the
-/// object's primary IUnknown interface.
-class ObjectBase : public IUnknown {
-public:
-    HRESULT TESSMARK_CALL QueryInterface(const GUID& riid, void** ppv) override;
-    RefCount TESSMARK_CALL AddRef() override;
-    RefCount TESSMARK_CALL Release() override;
-    virtual ~ObjectBase();
-    /// Called once, right after construction.
-    virtual HRESULT Initialize();
-    /// Called when the last reference goes, just before destruction.
-    virtual void OnFinalRelease();
-    /// The interface of this object answering `riid`, or null.
-    virtual IUnknown* FindInterface(const GUID& riid);
-    /// Second-chance lookup; adds no reference.
-    virtual IUnknown* FindInterfaceFallback(const GUID& riid);
-    virtual std::int32_t InternalAddRef(const char* name);
-    virtual std::int32_t InternalRelease(const char* name);
-    virtual HRESULT InternalQueryInterface(const GUID& riid, void** ppv, const char* name);
-    virtual std::int32_t OuterAddRef(const char* name);
-    virtual std::int32_t OuterRelease(const char* name);
-    virtual HRESULT OuterQueryInterface(const GUID& riid, void** ppv, const char* name);
-    virtual const char* GetName();
-
-    /// Sets the controlling object (null: the object itself); count to 0.
-    void SetOuter(IUnknown* outerObject);
-
-    ObjectBase(const ObjectBase&) = delete;
-    ObjectBase& operator=(const ObjectBase&) = delete;
-
-protected:
-    ObjectBase();
-    IUnknown* Self() noexcept { return this; }
-
-    IUnknown* outer = nullptr;
-    std::int32_t refCount = 0;
-};
-
-/// The ITaggedText part of the component: its IUnknown operations go to the
-/// component's outer-object forwarding under this interface's name.
-class TaggedTextInterfaceImp : public ITaggedText {
-public:
-    static constexpr const char* kName = "Tessmark::IQTaggedTxtImp";
-
-    HRESULT TESSMARK_CALL QueryInterface(const GUID& riid, void** ppv) final;
-    RefCount TESSMARK_CALL AddRef() final;
-    RefCount TESSMARK_CALL Release() final;
-
-protected:
-    ~TaggedTextInterfaceImp() = default;
-    virtual ObjectBase& Owner() noexcept = 0;
-};
 
 /// What lives for one resolution only, passed down the walk, the rendering
 /// and the lookup: the host's sink, the mode, the document path the call
@@ -137,7 +85,8 @@ struct Resolution {
 };
 
 /// The tagged-text component the module hands out.
-class TaggedTextComponent final : public ObjectBase, public TaggedTextInterfaceImp {
+class TaggedTextComponent final
+    : public ObjectBase<TaggedTextComponent, Implements<ITaggedText, IID_ITaggedText>> {
 public:
     /// The mode value that renders captions instead of values.
     static constexpr std::int32_t kCaptionMode = 1;
@@ -145,10 +94,7 @@ public:
     static constexpr std::size_t kCaptionSize = 32;
 
     TaggedTextComponent();
-    ~TaggedTextComponent() override;
-
-    HRESULT Initialize() override;
-    IUnknown* FindInterface(const GUID& riid) override;
+    ~TaggedTextComponent();
 
     // ITaggedText
     HRESULT TESSMARK_CALL ValidateMarkup(const char16_t* text, std::int32_t* result) override;
@@ -170,8 +116,6 @@ public:
     const xmldom::XmlDocument* MarkupDocument() const noexcept { return markupDoc.get(); }
 
 private:
-    ObjectBase& Owner() noexcept override { return *this; }
-
     // Mark-up check, resolution and walk.
     HRESULT CreateMarkupDocument(bool setSelection);
     HRESULT CheckMarkup(const char16_t* text);

@@ -2,7 +2,6 @@
 #include "XMLStgItem.h"
 
 #include "diagnostics/ErrorLog.h"
-#include "platform/ComRuntime.h"
 
 #include <algorithm>
 #include <exception>
@@ -42,7 +41,6 @@ StorageItem::~StorageItem() {
 
 HRESULT StorageItem::Load(const char16_t* path, const char16_t* key, std::uint32_t length,
                           const char* text) {
-    (void)platform::InitializeApartment();
     if (!path || !key || !text || length == 0)
         return Report(E_INVALIDARG);
     // Both copies are made before either is kept, so a failed copy leaves no

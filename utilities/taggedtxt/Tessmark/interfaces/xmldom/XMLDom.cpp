@@ -39,9 +39,9 @@ template <typename Work> HRESULT Returning(const char* operation, Work&& work) n
     return CallGuarded(std::forward<Work>(work));
 }
 
-template <typename T, typename... Args> ComPtr<T> MakeCounted(Args&&... args) {
+template <typename T, typename... Args> tessmark::ComPtr<T> MakeCounted(Args&&... args) {
     // The object starts with the one reference the holder adopts.
-    return ComPtr<T>::adopt(new T(std::forward<Args>(args)...));
+    return tessmark::ComPtr<T>::adopt(new T(std::forward<Args>(args)...));
 }
 
 // Under AddressSanitizer every block goes back to the heap at once, so that
@@ -261,9 +261,9 @@ std::u16string XmlNode::nodeName() {
     });
 }
 
-ComPtr<XmlNode> XmlNode::firstChild() {
+tessmark::ComPtr<XmlNode> XmlNode::firstChild() {
     return Raising("firstChild", [&] {
-        ComPtr<XmlNode> child;
+        tessmark::ComPtr<XmlNode> child;
         xmlElementType type = TypeOf(nodeRef);
         if (type == XML_ELEMENT_NODE || type == XML_DOCUMENT_NODE || type == XML_ATTRIBUTE_NODE) {
             if (xmlNode* first = AsNode(nodeRef)->children)
@@ -273,9 +273,9 @@ ComPtr<XmlNode> XmlNode::firstChild() {
     });
 }
 
-ComPtr<XmlNode> XmlNode::nextSibling() {
+tessmark::ComPtr<XmlNode> XmlNode::nextSibling() {
     return Raising("nextSibling", [&] {
-        ComPtr<XmlNode> sibling;
+        tessmark::ComPtr<XmlNode> sibling;
         xmlElementType type = TypeOf(nodeRef);
         if (type != XML_ATTRIBUTE_NODE && type != XML_NAMESPACE_DECL && type != XML_DOCUMENT_NODE) {
             if (xmlNode* next = AsNode(nodeRef)->next)
@@ -285,9 +285,9 @@ ComPtr<XmlNode> XmlNode::nextSibling() {
     });
 }
 
-ComPtr<XmlNamedNodeMap> XmlNode::attributes() {
+tessmark::ComPtr<XmlNamedNodeMap> XmlNode::attributes() {
     return Raising("attributes", [&] {
-        ComPtr<XmlNamedNodeMap> map;
+        tessmark::ComPtr<XmlNamedNodeMap> map;
         if (TypeOf(nodeRef) == XML_ELEMENT_NODE)
             map = MakeCounted<XmlNamedNodeMap>(sharedTree, nodeRef.ptr);
         return map;
@@ -316,7 +316,7 @@ HRESULT XmlNode::getXml(std::u16string& out) noexcept {
     });
 }
 
-ComPtr<XmlNodeList> XmlNode::selectNodes(std::u16string_view expression) {
+tessmark::ComPtr<XmlNodeList> XmlNode::selectNodes(std::u16string_view expression) {
     return Raising("selectNodes", [&] {
         std::vector<NodeRef> nodes =
             detail::SelectNodes(*sharedTree, nodeRef, tessmark::ToUtf8(expression));
@@ -357,9 +357,9 @@ bool XmlDocument::Load(std::string_view utf8) {
     return parsed;
 }
 
-ComPtr<XmlNode> XmlDocument::documentElement() {
+tessmark::ComPtr<XmlNode> XmlDocument::documentElement() {
     return Raising("documentElement", [&] {
-        ComPtr<XmlNode> root;
+        tessmark::ComPtr<XmlNode> root;
         if (xmlNode* element = xmlDocGetRootElement(sharedTree->doc))
             root = MakeCounted<XmlNode>(sharedTree, NodeRef{element, false});
         return root;
@@ -374,7 +374,7 @@ void XmlDocument::setProperty(std::u16string_view name, std::u16string_view valu
     });
 }
 
-HRESULT CreateXmlDocument(ComPtr<XmlDocument>& out) noexcept {
+HRESULT CreateXmlDocument(tessmark::ComPtr<XmlDocument>& out) noexcept {
     out = nullptr;
     return Returning("CreateXmlDocument", [&] {
         // libxml2's one-time start-up, before the first document; racing
@@ -393,9 +393,9 @@ XmlNamedNodeMap::XmlNamedNodeMap(std::shared_ptr<DocTree> tree, void* element) n
 
 XmlNamedNodeMap::~XmlNamedNodeMap() = default;
 
-ComPtr<XmlNode> XmlNamedNodeMap::getNamedItem(std::u16string_view name) {
+tessmark::ComPtr<XmlNode> XmlNamedNodeMap::getNamedItem(std::u16string_view name) {
     return Raising("getNamedItem", [&] {
-        ComPtr<XmlNode> item;
+        tessmark::ComPtr<XmlNode> item;
         std::string wanted = tessmark::ToUtf8(name);
         auto* element = static_cast<xmlNode*>(ownerElement);
         if (auto declaration = DeclaredPrefix(wanted)) {
@@ -431,7 +431,7 @@ HRESULT XmlNodeList::length(std::int32_t* out) noexcept {
     });
 }
 
-HRESULT XmlNodeList::item(std::int32_t index, ComPtr<XmlNode>& out) noexcept {
+HRESULT XmlNodeList::item(std::int32_t index, tessmark::ComPtr<XmlNode>& out) noexcept {
     out = nullptr;
     return Returning("item", [&] {
         if (index < 0 || static_cast<std::size_t>(index) >= selected.size())

@@ -83,11 +83,11 @@ public:
     /// type's name; an attribute's name ("xmlns:p" for a declaration).
     std::u16string nodeName();
     /// The first child, or null (an attribute's child is its text).
-    ComPtr<XmlNode> firstChild();
+    tessmark::ComPtr<XmlNode> firstChild();
     /// The next sibling, or null past the last (always null for attributes).
-    ComPtr<XmlNode> nextSibling();
+    tessmark::ComPtr<XmlNode> nextSibling();
     /// The attributes of an element; null for every other node.
-    ComPtr<XmlNamedNodeMap> attributes();
+    tessmark::ComPtr<XmlNamedNodeMap> attributes();
     /// The node's text: the data of a text, CDATA, comment or PI node, an
     /// attribute's value; of an element or document its descendant text joined
     /// and trimmed. Never null; possibly empty.
@@ -102,7 +102,7 @@ public:
     /// empty when nothing matches. Only the "xml" prefix is bound. A syntax
     /// error, an undeclared prefix or a result that is not a node-set raises
     /// E_FAIL with libxml2's message.
-    ComPtr<XmlNodeList> selectNodes(std::u16string_view expression);
+    tessmark::ComPtr<XmlNodeList> selectNodes(std::u16string_view expression);
 
     /// Wraps `node` of `tree` (internal to the adapter).
     XmlNode(std::shared_ptr<DocTree> tree, NodeRef node) noexcept;
@@ -126,7 +126,7 @@ public:
     /// each ill-formed sequence reads as U+FFFD, as it would after one.
     bool loadXML(std::string_view utf8);
     /// The root element, or null when there is none.
-    ComPtr<XmlNode> documentElement();
+    tessmark::ComPtr<XmlNode> documentElement();
     /// Sets a document property; "SelectionLanguage" takes "XPath" or
     /// "XSLPattern" (selectNodes evaluates XPath 1.0 either way). Anything
     /// else raises E_FAIL.
@@ -153,7 +153,7 @@ class XmlNamedNodeMap : public RefCounted {
 public:
     /// The attribute with the qualified name `name` (as written, "p:a"; also
     /// "xmlns" and "xmlns:p" for namespace declarations), or null.
-    ComPtr<XmlNode> getNamedItem(std::u16string_view name);
+    tessmark::ComPtr<XmlNode> getNamedItem(std::u16string_view name);
 
     XmlNamedNodeMap(std::shared_ptr<DocTree> tree, void* element) noexcept;
 
@@ -172,7 +172,7 @@ public:
     HRESULT length(std::int32_t* out) noexcept;
     /// The node at `index`, 0 to length - 1; out of range gives S_FALSE and
     /// null (result code, never raises).
-    HRESULT item(std::int32_t index, ComPtr<XmlNode>& out) noexcept;
+    HRESULT item(std::int32_t index, tessmark::ComPtr<XmlNode>& out) noexcept;
 
     XmlNodeList(std::shared_ptr<DocTree> tree, std::vector<NodeRef> nodes) noexcept;
 
@@ -184,7 +184,7 @@ private:
 };
 
 /// Creates a new, empty document. Never raises: E_OUTOFMEMORY when it cannot.
-HRESULT CreateXmlDocument(ComPtr<XmlDocument>& out) noexcept;
+HRESULT CreateXmlDocument(tessmark::ComPtr<XmlDocument>& out) noexcept;
 
 /// Tests only: when set, every DOM operation (CreateXmlDocument included)
 /// first asks the hook, which names the operation ("CreateXmlDocument",

@@ -91,6 +91,4 @@ private:
 
 } // namespace tessmark
 
-using tessmark::ComPtr;
-
 #endif // TESSMARK_COMPTR_H

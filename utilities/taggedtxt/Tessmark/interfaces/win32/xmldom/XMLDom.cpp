@@ -73,7 +73,7 @@ std::string ErrorDescription() {
     IErrorInfo* info = nullptr;
     if (GetErrorInfo(0, &info) != S_OK || !info)
         return {};
-    const ComPtr<IErrorInfo> holder = ComPtr<IErrorInfo>::adopt(info);
+    const tessmark::ComPtr<IErrorInfo> holder = tessmark::ComPtr<IErrorInfo>::adopt(info);
     Bstr description;
     if (holder->GetDescription(description.out()) < 0)
         return {};
@@ -109,7 +109,7 @@ template <typename Work> HRESULT Returning(const char* operation, Work&& work) n
     return CallGuarded(std::forward<Work>(work));
 }
 
-template <typename T, typename Interface> ComPtr<T> Wrap(Interface* raw) {
+template <typename T, typename Interface> tessmark::ComPtr<T> Wrap(Interface* raw) {
     if (!raw)
         return nullptr;
     T* object = nullptr;
@@ -119,7 +119,7 @@ template <typename T, typename Interface> ComPtr<T> Wrap(Interface* raw) {
         raw->Release();
         throw;
     }
-    return ComPtr<T>::adopt(object);
+    return tessmark::ComPtr<T>::adopt(object);
 }
 
 } // namespace
@@ -130,7 +130,7 @@ void SetFaultHookForTesting(FaultHook hook) noexcept {
 
 // ---- XmlNode ---------------------------------------------------------------
 
-XmlNode::XmlNode(IXMLDOMNode* node) noexcept : node_(ComPtr<IXMLDOMNode>::adopt(node)) {}
+XmlNode::XmlNode(IXMLDOMNode* node) noexcept : node_(tessmark::ComPtr<IXMLDOMNode>::adopt(node)) {}
 
 XmlNode::~XmlNode() = default;
 
@@ -150,7 +150,7 @@ std::u16string XmlNode::nodeName() {
     });
 }
 
-ComPtr<XmlNode> XmlNode::firstChild() {
+tessmark::ComPtr<XmlNode> XmlNode::firstChild() {
     return Raising("firstChild", [&] {
         IXMLDOMNode* child = nullptr;
         Check(node_->get_firstChild(&child));
@@ -158,7 +158,7 @@ ComPtr<XmlNode> XmlNode::firstChild() {
     });
 }
 
-ComPtr<XmlNode> XmlNode::nextSibling() {
+tessmark::ComPtr<XmlNode> XmlNode::nextSibling() {
     return Raising("nextSibling", [&] {
         IXMLDOMNode* sibling = nullptr;
         Check(node_->get_nextSibling(&sibling));
@@ -166,7 +166,7 @@ ComPtr<XmlNode> XmlNode::nextSibling() {
     });
 }
 
-ComPtr<XmlNamedNodeMap> XmlNode::attributes() {
+tessmark::ComPtr<XmlNamedNodeMap> XmlNode::attributes() {
     return Raising("attributes", [&] {
         IXMLDOMNamedNodeMap* map = nullptr;
         Check(node_->get_attributes(&map));
@@ -210,7 +210,7 @@ HRESULT XmlNode::getXml(std::u16string& out) noexcept {
     });
 }
 
-ComPtr<XmlNodeList> XmlNode::selectNodes(std::u16string_view expression) {
+tessmark::ComPtr<XmlNodeList> XmlNode::selectNodes(std::u16string_view expression) {
     return Raising("selectNodes", [&] {
         const Bstr query(expression);
         IXMLDOMNodeList* list = nullptr;
@@ -238,7 +238,8 @@ bool XmlDocument::loadXML(const char16_t* text) {
             return true;
         IXMLDOMParseError* error = nullptr;
         if (document_->get_parseError(&error) >= 0 && error) {
-            const ComPtr<IXMLDOMParseError> holder = ComPtr<IXMLDOMParseError>::adopt(error);
+            const tessmark::ComPtr<IXMLDOMParseError> holder =
+                tessmark::ComPtr<IXMLDOMParseError>::adopt(error);
             Bstr reason;
             if (holder->get_reason(reason.out()) >= 0)
                 parseError_ = tessmark::ToUtf8(reason.str());
@@ -264,7 +265,7 @@ bool XmlDocument::loadXML(std::string_view narrow) {
     return loadXML(text.c_str());
 }
 
-ComPtr<XmlNode> XmlDocument::documentElement() {
+tessmark::ComPtr<XmlNode> XmlDocument::documentElement() {
     return Raising("documentElement", [&] {
         IXMLDOMElement* element = nullptr;
         Check(document_->get_documentElement(&element));
@@ -287,7 +288,7 @@ void XmlDocument::setProperty(std::u16string_view name, std::u16string_view valu
     });
 }
 
-HRESULT CreateXmlDocument(ComPtr<XmlDocument>& out) noexcept {
+HRESULT CreateXmlDocument(tessmark::ComPtr<XmlDocument>& out) noexcept {
     out = nullptr;
     return Returning("CreateXmlDocument", [&] {
         IXMLDOMDocument2* document = nullptr;
@@ -309,11 +310,11 @@ HRESULT CreateXmlDocument(ComPtr<XmlDocument>& out) noexcept {
 // ---- XmlNamedNodeMap -------------------------------------------------------
 
 XmlNamedNodeMap::XmlNamedNodeMap(IXMLDOMNamedNodeMap* map) noexcept
-    : map_(ComPtr<IXMLDOMNamedNodeMap>::adopt(map)) {}
+    : map_(tessmark::ComPtr<IXMLDOMNamedNodeMap>::adopt(map)) {}
 
 XmlNamedNodeMap::~XmlNamedNodeMap() = default;
 
-ComPtr<XmlNode> XmlNamedNodeMap::getNamedItem(std::u16string_view name) {
+tessmark::ComPtr<XmlNode> XmlNamedNodeMap::getNamedItem(std::u16string_view name) {
     return Raising("getNamedItem", [&] {
         const Bstr itemName(name);
         IXMLDOMNode* item = nullptr;
@@ -325,7 +326,7 @@ ComPtr<XmlNode> XmlNamedNodeMap::getNamedItem(std::u16string_view name) {
 // ---- XmlNodeList -----------------------------------------------------------
 
 XmlNodeList::XmlNodeList(IXMLDOMNodeList* list) noexcept
-    : list_(ComPtr<IXMLDOMNodeList>::adopt(list)) {}
+    : list_(tessmark::ComPtr<IXMLDOMNodeList>::adopt(list)) {}
 
 XmlNodeList::~XmlNodeList() = default;
 
@@ -341,7 +342,7 @@ HRESULT XmlNodeList::length(std::int32_t* out) noexcept {
     });
 }
 
-HRESULT XmlNodeList::item(std::int32_t index, ComPtr<XmlNode>& out) noexcept {
+HRESULT XmlNodeList::item(std::int32_t index, tessmark::ComPtr<XmlNode>& out) noexcept {
     out = nullptr;
     return Returning("item", [&] {
         IXMLDOMNode* node = nullptr;

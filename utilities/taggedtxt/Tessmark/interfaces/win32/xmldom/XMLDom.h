@@ -75,11 +75,11 @@ public:
     /// "#cdata-section", "#comment", a PI's target, "#document".
     std::u16string nodeName();
     /// The first child, or null.
-    ComPtr<XmlNode> firstChild();
+    tessmark::ComPtr<XmlNode> firstChild();
     /// The next sibling, or null past the last.
-    ComPtr<XmlNode> nextSibling();
+    tessmark::ComPtr<XmlNode> nextSibling();
     /// The attributes of an element; null for nodes that have none.
-    ComPtr<XmlNamedNodeMap> attributes();
+    tessmark::ComPtr<XmlNamedNodeMap> attributes();
     /// The node's text (MSXML's `text`); empty when it has none.
     std::u16string text();
     /// As text(), handing back a result code instead of raising.
@@ -91,7 +91,7 @@ public:
     /// The nodes `expression` selects with this node as context, in the
     /// document's selection language; possibly none. An expression the DOM
     /// rejects raises its code with its description.
-    ComPtr<XmlNodeList> selectNodes(std::u16string_view expression);
+    tessmark::ComPtr<XmlNodeList> selectNodes(std::u16string_view expression);
 
     /// Wraps `node`, taking over the caller's reference (internal to the adapter).
     explicit XmlNode(IXMLDOMNode* node) noexcept;
@@ -99,7 +99,7 @@ public:
 protected:
     ~XmlNode() override;
 
-    ComPtr<IXMLDOMNode> node_;
+    tessmark::ComPtr<IXMLDOMNode> node_;
 };
 
 /// A document: parses UTF-16 XML text, replacing what it held.
@@ -111,7 +111,7 @@ public:
     /// As loadXML, from text in the narrow code page (the ANSI code page).
     bool loadXML(std::string_view narrow);
     /// The root element, or null when there is none.
-    ComPtr<XmlNode> documentElement();
+    tessmark::ComPtr<XmlNode> documentElement();
     /// Sets a document property (setProperty of IXMLDOMDocument2), such as
     /// "SelectionLanguage" to "XPath". A property or value the DOM refuses
     /// raises its code.
@@ -127,7 +127,7 @@ public:
 private:
     ~XmlDocument() override;
 
-    ComPtr<IXMLDOMDocument2> document_;
+    tessmark::ComPtr<IXMLDOMDocument2> document_;
     std::string parseError_;
     std::u16string selectionLanguage_ = u"XSLPattern";
 };
@@ -136,14 +136,14 @@ private:
 class XmlNamedNodeMap : public RefCounted {
 public:
     /// The attribute with the qualified name `name`, or null.
-    ComPtr<XmlNode> getNamedItem(std::u16string_view name);
+    tessmark::ComPtr<XmlNode> getNamedItem(std::u16string_view name);
 
     explicit XmlNamedNodeMap(IXMLDOMNamedNodeMap* map) noexcept;
 
 private:
     ~XmlNamedNodeMap() override;
 
-    ComPtr<IXMLDOMNamedNodeMap> map_;
+    tessmark::ComPtr<IXMLDOMNamedNodeMap> map_;
 };
 
 /// The result of selectNodes, in document order.
@@ -153,19 +153,19 @@ public:
     HRESULT length(std::int32_t* out) noexcept;
     /// The node at `index`, 0 to length - 1; out of range gives S_FALSE and
     /// null (result code, never raises).
-    HRESULT item(std::int32_t index, ComPtr<XmlNode>& out) noexcept;
+    HRESULT item(std::int32_t index, tessmark::ComPtr<XmlNode>& out) noexcept;
 
     explicit XmlNodeList(IXMLDOMNodeList* list) noexcept;
 
 private:
     ~XmlNodeList() override;
 
-    ComPtr<IXMLDOMNodeList> list_;
+    tessmark::ComPtr<IXMLDOMNodeList> list_;
 };
 
 /// Creates a new, empty document (CoCreateInstance of DOMDocument 3.0, asked
 /// for IXMLDOMDocument2). Never raises: the failing step's code.
-HRESULT CreateXmlDocument(ComPtr<XmlDocument>& out) noexcept;
+HRESULT CreateXmlDocument(tessmark::ComPtr<XmlDocument>& out) noexcept;
 
 /// Tests only: when set, every DOM operation (CreateXmlDocument included)
 /// first asks the hook, which names the operation ("CreateXmlDocument",

@@ -1,5 +1,5 @@
-// Reading the `.reg` export format into a Registry (format in Registry.h).
-#include "platform/Registry.h"
+// Reading the `.reg` export format into a RegistryFile (format in RegistryFile.h).
+#include "platform/RegistryFile.h"
 #include "platform/TextConversion.h"
 
 #include <array>
@@ -141,7 +141,7 @@ std::optional<std::vector<std::uint8_t>> ParseHexBytes(std::string_view list) {
 
 class FileParser {
 public:
-    FileParser(Registry& registry, std::vector<std::string_view> lines)
+    FileParser(RegistryFile& registry, std::vector<std::string_view> lines)
         : target(registry), lines(std::move(lines)) {}
 
     void Run() {
@@ -259,7 +259,7 @@ private:
         return list;
     }
 
-    Registry& target;
+    RegistryFile& target;
     std::vector<std::string_view> lines;
     std::size_t nextLine = 0;
     RegistryKeyData* currentKey = nullptr;
@@ -267,8 +267,8 @@ private:
 
 } // namespace
 
-Registry Registry::Parse(std::string_view fileContent) {
-    Registry registry;
+RegistryFile RegistryFile::Parse(std::string_view fileContent) {
+    RegistryFile registry;
     const std::string text = DecodeFile(fileContent);
     FileParser(registry, SplitLines(text)).Run();
     return registry;

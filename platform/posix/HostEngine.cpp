@@ -5,6 +5,8 @@
 
 namespace platform {
 
+const char* const HostEngine::kLibraryName = "libqorbase.so";
+
 HostEngine::HostEngine(const char* fileName) noexcept
     : library(fileName ? dlopen(fileName, RTLD_NOW) : nullptr) {}
 

@@ -6,6 +6,9 @@
 #include <string_view>
 
 namespace platform {
+
+const char* const kModuleFileName = "Tessmark.so";
+
 namespace {
 
 struct StringResource {

@@ -4,11 +4,10 @@
 
 namespace platform {
 
-HRESULT InitializeApartment() noexcept {
-    // Threads need no preparation here; the XML DOM adapter starts libxml2
-    // itself before its first document.
-    return S_OK;
-}
+// Threads need no preparation here; the XML DOM adapter starts libxml2
+// itself before its first document.
+ApartmentScope::ApartmentScope() noexcept = default;
+ApartmentScope::~ApartmentScope() = default;
 
 HRESULT ProgIDFromCLSID(const GUID& clsid, std::u16string& progId) {
     return FindProgIDOfClass(Registry::LoadUserFile(), clsid, progId);

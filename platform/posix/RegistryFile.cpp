@@ -1,4 +1,5 @@
-#include "platform/Registry.h"
+// The registry file: loading it, finding its keys.
+#include "platform/RegistryFile.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -73,21 +74,21 @@ std::string FoldRegistryName(std::string_view name) {
     return folded;
 }
 
-Registry::Registry() {
+RegistryFile::RegistryFile() {
     for (RegistryRoot root :
          {RegistryRoot::ClassesRoot, RegistryRoot::CurrentUser, RegistryRoot::LocalMachine,
           RegistryRoot::Users, RegistryRoot::CurrentConfig})
         keys.try_emplace(KeyName(root, std::string()));
 }
 
-Registry Registry::LoadFile(const std::string& path) {
+RegistryFile RegistryFile::LoadFile(const std::string& path) {
     std::string content;
     if (path.empty() || !ReadWholeFile(path, content))
-        return Registry();
+        return RegistryFile();
     return Parse(content);
 }
 
-std::string Registry::UserFilePath() {
+std::string RegistryFile::UserFilePath() {
     if (const char* explicitFile = NonEmptyEnvironment("TESSMARK_REGISTRY_FILE"))
         return explicitFile;
     std::string configHome;
@@ -100,11 +101,7 @@ std::string Registry::UserFilePath() {
     return configHome + "/Corvane/user.reg";
 }
 
-Registry Registry::LoadUserFile() {
-    return LoadFile(UserFilePath());
-}
-
-const RegistryKeyData* Registry::FindKey(RegistryRoot root, std::string_view subKey) const {
+const RegistryKeyData* RegistryFile::FindKey(RegistryRoot root, std::string_view subKey) const {
     KeyName name(root, FoldRegistryName(subKey));
     if (const auto found = keys.find(name); found != keys.end())
         return &found->second;
@@ -119,44 +116,8 @@ const RegistryKeyData* Registry::FindKey(RegistryRoot root, std::string_view sub
     return &kNoValues;
 }
 
-RegistryKeyData& Registry::AddKey(RegistryRoot root, std::string_view subKey) {
+RegistryKeyData& RegistryFile::AddKey(RegistryRoot root, std::string_view subKey) {
     return keys[KeyName(root, FoldRegistryName(subKey))];
-}
-
-RegistryStatus RegistryKey::Open(const Registry& registry, RegistryRoot root, const char* subKey,
-                                 RegistryAccess) {
-    Close();
-    if (!subKey)
-        return RegistryStatus::InvalidParameter;
-    openKey = registry.FindKey(root, subKey);
-    return openKey ? RegistryStatus::Success : RegistryStatus::NotFound;
-}
-
-RegistryStatus RegistryKey::QueryValue(const char* valueName, void* data, std::uint32_t* size,
-                                       RegistryValueType* type) const {
-    if (!openKey)
-        return RegistryStatus::InvalidHandle;
-    if (!size)
-        return RegistryStatus::InvalidParameter;
-    const auto found = openKey->values.find(FoldRegistryName(valueName ? valueName : ""));
-    if (found == openKey->values.end())
-        return RegistryStatus::NotFound;
-    const RegistryValue& value = found->second;
-    if (type)
-        *type = value.type;
-    const std::size_t needed = value.data.size();
-    if (!data) {
-        *size = static_cast<std::uint32_t>(needed);
-        return RegistryStatus::Success;
-    }
-    if (needed > *size) {
-        *size = static_cast<std::uint32_t>(needed);
-        return RegistryStatus::MoreData;
-    }
-    if (needed)
-        std::memcpy(data, value.data.data(), needed);
-    *size = static_cast<std::uint32_t>(needed);
-    return RegistryStatus::Success;
 }
 
 } // namespace platform
