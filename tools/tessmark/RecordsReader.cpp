@@ -138,8 +138,10 @@ bool RecordsReader::Advance() {
         reader_->positioned = false;
         return true;
     }
+    // The reader parses ahead: an error it met further on counts only once
+    // the reader gets there, so that the records before it are read.
     const int status = xmlTextReaderRead(reader_->reader);
-    if (status < 0 || !reader_->error.cause.empty())
+    if (status < 0)
         Fail("not well-formed");
     return status == 1;
 }
@@ -152,6 +154,8 @@ std::uint64_t RecordsReader::BytesRead() const {
 }
 
 bool RecordsReader::Next(MergeRecord& record) {
+    if (failedAhead_)
+        Fail("not well-formed");
     if (finished_ || reader_->reader == nullptr)
         return false;
     xmlTextReaderPtr reader = reader_->reader;
@@ -215,8 +219,7 @@ bool RecordsReader::Next(MergeRecord& record) {
         record.hostData = std::move(extras);
         // Past the record: the reader frees the subtree it expanded.
         const int status = xmlTextReaderNext(reader);
-        if (status < 0 || !reader_->error.cause.empty())
-            Fail("not well-formed");
+        failedAhead_ = status < 0; // raised at the next call: this record is whole
         reader_->positioned = status == 1;
         if (status == 0)
             finished_ = true;

@@ -69,6 +69,7 @@ private:
     bool keepDocuments_;
     bool started_ = false;
     bool finished_ = false;
+    bool failedAhead_ = false;
 };
 
 } // namespace tessmark::cli
