@@ -36,8 +36,9 @@ TEST(CliManual, NamesEveryOptionCommandElementAndExitStatus) {
     const std::string manual = Unroff(ReadFile(kShare + "/tessmark.1.in"));
     for (const std::string& option : options)
         EXPECT_NE(manual.find(option), std::string::npos) << option;
-    for (const char* word : {"render", "check", "blob", "body", "currtime", "currdate", "docname",
-                             "docpath", "lastmodified", "datecreated", "intstgxml", "NO_COLOR"})
+    for (const char* word :
+         {"render", "merge", "check", "blob", "body", "currtime", "currdate", "docname", "docpath",
+          "lastmodified", "datecreated", "intstgxml", "NO_COLOR"})
         EXPECT_NE(manual.find(word), std::string::npos) << word;
     for (const char* status : {".B 0\n", ".B 1\n", ".B 2\n"})
         EXPECT_NE(manual.find(status), std::string::npos) << status;
@@ -47,7 +48,7 @@ TEST(CliManual, TheCompletionOffersEveryOptionAndCommand) {
     const std::string completion = ReadFile(kShare + "/tessmark.bash");
     for (const std::string& option : HelpOptions())
         EXPECT_NE(completion.find(option), std::string::npos) << option;
-    EXPECT_NE(completion.find("render check blob"), std::string::npos);
+    EXPECT_NE(completion.find("render merge check blob"), std::string::npos);
     EXPECT_NE(completion.find("text ansi json html"), std::string::npos);
 }
 
