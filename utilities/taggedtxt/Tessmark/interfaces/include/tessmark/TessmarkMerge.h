@@ -216,7 +216,13 @@ inline MergeOutcome Merge(const Module& module, const MergeOptions& options,
     const std::size_t window = options.window > 0 ? options.window : std::size_t{4} * threads;
 
     std::mutex lock; // guards everything below but the source
-    std::condition_variable changed;
+    // Each side is woken only when it can go on: a worker when a slot of the
+    // window frees up, the caller's thread when the next result is in (or a
+    // thread ended), so that a record costs no needless wake-up.
+    std::condition_variable workersMayPull;
+    std::condition_variable nextIsReady;
+    std::size_t workersWaiting = 0;
+    bool delivererWaiting = false;
     std::mutex sourceLock; // the source is called by one thread at a time
     std::map<std::size_t, MergeResult> ready;
     std::size_t pulled = 0;   // numbers handed out so far (under sourceLock)
@@ -238,7 +244,9 @@ inline MergeOutcome Merge(const Module& module, const MergeOptions& options,
             stopping = true;
         }
         for (;;) {
-            changed.wait(guard, [&] { return stopping || sourceDone || reserved < window; });
+            ++workersWaiting;
+            workersMayPull.wait(guard, [&] { return stopping || sourceDone || reserved < window; });
+            --workersWaiting;
             if (stopping || sourceDone)
                 break;
             ++reserved;
@@ -278,10 +286,13 @@ inline MergeOutcome Merge(const Module& module, const MergeOptions& options,
             guard.lock();
             const std::size_t number = result.number;
             ready.emplace(number, std::move(result));
-            changed.notify_all();
+            if (delivererWaiting && number == nextToDeliver)
+                nextIsReady.notify_one();
         }
         --running;
-        changed.notify_all();
+        // The others may wait for a slot that no delivery will free now.
+        workersMayPull.notify_all();
+        nextIsReady.notify_one();
     };
 
     std::vector<std::thread> pool;
@@ -295,7 +306,7 @@ inline MergeOutcome Merge(const Module& module, const MergeOptions& options,
             stopping = true;
             running -= threads - static_cast<unsigned>(pool.size());
         }
-        changed.notify_all();
+        workersMayPull.notify_all();
         for (std::thread& thread : pool)
             thread.join();
         throw;
@@ -305,8 +316,10 @@ inline MergeOutcome Merge(const Module& module, const MergeOptions& options,
     {
         std::unique_lock guard(lock);
         for (;;) {
-            changed.wait(
+            delivererWaiting = true;
+            nextIsReady.wait(
                 guard, [&] { return ready.count(nextToDeliver) > 0 || running == 0 || stopping; });
+            delivererWaiting = false;
             auto next = ready.find(nextToDeliver);
             if (next == ready.end() || stopping)
                 break;
@@ -329,10 +342,11 @@ inline MergeOutcome Merge(const Module& module, const MergeOptions& options,
             --reserved;
             if (!goOn)
                 stopping = true;
-            changed.notify_all();
+            if (workersWaiting > 0)
+                workersMayPull.notify_one();
         }
         stopping = true;
-        changed.notify_all();
+        workersMayPull.notify_all();
     }
     for (std::thread& thread : pool)
         thread.join();
