@@ -69,12 +69,12 @@ protected:
 
 TEST_P(MergeTest, EachRecordAsAResolutionOfItsOwnInRecordOrder) {
     constexpr std::size_t kRecords = 60;
-    std::size_t pulled = 0;
+    std::atomic<std::size_t> pulled{0}; // read on the delivering thread
     std::vector<std::u16string> merged;
     const auto outcome = tessmark::Merge(
         module, Options(),
         [&](MergeRecord& record) {
-            if (pulled == kRecords)
+            if (pulled.load() == kRecords)
                 return false;
             record = RecordNumber(++pulled);
             return true;
@@ -83,7 +83,7 @@ TEST_P(MergeTest, EachRecordAsAResolutionOfItsOwnInRecordOrder) {
             EXPECT_EQ(result.number, merged.size() + 1);
             EXPECT_EQ(result.hr, S_OK);
             EXPECT_TRUE(result.beganOutput);
-            EXPECT_LE(pulled - merged.size(), 3u) << "at most the window is pulled ahead";
+            EXPECT_LE(pulled.load() - merged.size(), 3u) << "at most the window is pulled ahead";
             tessmark::CallRecorder recorded;
             for (const tessmark::SinkCall& call : result.calls)
                 if (call.kind == tessmark::SinkCall::Kind::Text)

@@ -95,6 +95,11 @@ std::string Plural(std::size_t count, const char* one, const char* many) {
 int RunMerge(const Options& options) {
     const std::string& templatePath = options.inputs.at(0);
     const std::string& recordsPath = options.inputs.at(1);
+    if (recordsPath == "-" && WouldReadTerminal(false)) {
+        PrintError("merge reads the records from RECORDS, or from standard input, which is a "
+                   "terminal here; give a file, or pipe the records in");
+        return kExitUsage;
+    }
     Warnings warnings(options.quiet);
     std::string error;
 
@@ -128,7 +133,7 @@ int RunMerge(const Options& options) {
             if (const std::string* blob = given.Blob(key))
                 sharedDocuments[ToUtf8(key)].ParseBlob(*blob);
 
-    RecordsReader reader(recordsPath, checkLookups);
+    RecordsReader reader(recordsPath);
     if (!reader.Error().empty()) {
         PrintError(reader.Error());
         return kExitFailure;
@@ -157,12 +162,18 @@ int RunMerge(const Options& options) {
         if (!result.beganOutput)
             return;
         if (checkLookups) {
+            // The record's documents parsed here, on the rendering thread.
+            std::vector<std::pair<std::string, SourceDocuments>> own;
+            for (const auto& [stream, texts] : result.record.streams) {
+                own.emplace_back(ToUtf8(stream), SourceDocuments());
+                for (const std::string& text : texts)
+                    own.back().second.Parse(text);
+            }
             const auto documentsOf =
                 [&](const std::string& stream) -> const std::vector<_xmlDoc*>* {
-                if (extras != nullptr)
-                    for (const auto& [name, documents] : extras->documents)
-                        if (name == stream)
-                            return &documents.Documents();
+                for (const auto& [name, documents] : own)
+                    if (name == stream)
+                        return &documents.Documents();
                 const auto shared = sharedDocuments.find(stream);
                 return shared == sharedDocuments.end() ? nullptr : &shared->second.Documents();
             };

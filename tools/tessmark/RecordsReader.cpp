@@ -22,40 +22,132 @@ bool NameIs(const xmlNode* node, const char* name) {
            std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
 }
 
-// `element` as a document of its own: a deep copy as the root element,
-// declaring every namespace that was in scope where it stood.
-xmlDocPtr DocumentOf(xmlNode* element) {
-    xmlDocPtr doc = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
-    if (doc == nullptr)
-        throw std::bad_alloc();
-    xmlNodePtr copy = xmlDocCopyNode(element, doc, 1);
-    if (copy == nullptr) {
-        xmlFreeDoc(doc);
-        throw std::bad_alloc();
+void AppendEscaped(std::string& out, const xmlChar* text, bool attribute) {
+    if (text == nullptr)
+        return;
+    for (const xmlChar* c = text; *c != 0; ++c) {
+        switch (*c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '\r':
+            out += "&#13;";
+            break;
+        case '"':
+            out += attribute ? "&quot;" : "\"";
+            break;
+        case '\t':
+            out += attribute ? "&#9;" : "\t";
+            break;
+        case '\n':
+            out += attribute ? "&#10;" : "\n";
+            break;
+        default:
+            out += static_cast<char>(*c);
+        }
     }
-    xmlDocSetRootElement(doc, copy);
-    if (xmlNsPtr* inScope = xmlGetNsList(element->doc, element)) {
-        for (xmlNsPtr* ns = inScope; *ns != nullptr; ++ns)
-            if (xmlSearchNs(doc, copy, (*ns)->prefix) == nullptr)
-                xmlNewNs(copy, (*ns)->href, (*ns)->prefix);
-        xmlFree(inScope);
-    }
-    return doc;
 }
 
-std::string Serialise(xmlDocPtr doc) {
-    xmlBufferPtr buffer = xmlBufferCreate();
-    if (buffer == nullptr)
-        throw std::bad_alloc();
-    const int written = xmlNodeDump(buffer, doc, xmlDocGetRootElement(doc), 0, 0);
-    std::string text;
-    if (written >= 0)
-        text.assign(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
-                    static_cast<std::size_t>(xmlBufferLength(buffer)));
-    xmlBufferFree(buffer);
-    if (written < 0)
-        throw std::bad_alloc();
-    return text;
+void AppendName(std::string& out, const xmlNs* ns, const xmlChar* name) {
+    if (ns != nullptr && ns->prefix != nullptr) {
+        out += reinterpret_cast<const char*>(ns->prefix);
+        out += ':';
+    }
+    out += reinterpret_cast<const char*>(name);
+}
+
+void AppendDeclaration(std::string& out, const xmlNs* ns) {
+    out += ns->prefix ? " xmlns:" : " xmlns";
+    if (ns->prefix)
+        out += reinterpret_cast<const char*>(ns->prefix);
+    out += "=\"";
+    AppendEscaped(out, ns->href, true);
+    out += '"';
+}
+
+// Writes `node` and its subtree as XML text. The root element declares every
+// namespace in scope where it stands, so that it reads the same on its own.
+void AppendNode(std::string& out, xmlNode* node, bool isRoot) {
+    switch (node->type) {
+    case XML_ELEMENT_NODE: {
+        out += '<';
+        AppendName(out, node->ns, node->name);
+        if (isRoot) {
+            if (xmlNsPtr* inScope = xmlGetNsList(node->doc, node)) {
+                for (xmlNsPtr* ns = inScope; *ns != nullptr; ++ns)
+                    AppendDeclaration(out, *ns);
+                xmlFree(inScope);
+            }
+        } else {
+            for (const xmlNs* ns = node->nsDef; ns != nullptr; ns = ns->next)
+                AppendDeclaration(out, ns);
+        }
+        for (xmlAttr* attribute = node->properties; attribute != nullptr;
+             attribute = attribute->next) {
+            out += ' ';
+            AppendName(out, attribute->ns, attribute->name);
+            out += "=\"";
+            for (xmlNode* part = attribute->children; part != nullptr; part = part->next) {
+                if (part->type == XML_ENTITY_REF_NODE) {
+                    out += '&';
+                    out += reinterpret_cast<const char*>(part->name);
+                    out += ';';
+                } else {
+                    AppendEscaped(out, part->content, true);
+                }
+            }
+            out += '"';
+        }
+        if (node->children == nullptr) {
+            out += "/>";
+            return;
+        }
+        out += '>';
+        for (xmlNode* child = node->children; child != nullptr; child = child->next)
+            AppendNode(out, child, false);
+        out += "</";
+        AppendName(out, node->ns, node->name);
+        out += '>';
+        return;
+    }
+    case XML_TEXT_NODE:
+        AppendEscaped(out, node->content, false);
+        return;
+    case XML_CDATA_SECTION_NODE:
+        out += "<![CDATA[";
+        if (node->content)
+            out += reinterpret_cast<const char*>(node->content);
+        out += "]]>";
+        return;
+    case XML_COMMENT_NODE:
+        out += "<!--";
+        if (node->content)
+            out += reinterpret_cast<const char*>(node->content);
+        out += "-->";
+        return;
+    case XML_PI_NODE:
+        out += "<?";
+        out += reinterpret_cast<const char*>(node->name);
+        if (node->content && node->content[0] != 0) {
+            out += ' ';
+            out += reinterpret_cast<const char*>(node->content);
+        }
+        out += "?>";
+        return;
+    case XML_ENTITY_REF_NODE:
+        out += '&';
+        out += reinterpret_cast<const char*>(node->name);
+        out += ';';
+        return;
+    default:
+        return;
+    }
 }
 
 struct FirstError {
@@ -92,9 +184,8 @@ struct RecordsReader::Reader {
     }
 };
 
-RecordsReader::RecordsReader(const std::string& path, bool keepDocuments)
-    : reader_(std::make_unique<Reader>()), name_(LocationName(path)),
-      keepDocuments_(keepDocuments) {
+RecordsReader::RecordsReader(const std::string& path)
+    : reader_(std::make_unique<Reader>()), name_(LocationName(path)) {
     if (path == "-") {
         reader_->fd = STDIN_FILENO;
     } else {
@@ -196,25 +287,13 @@ bool RecordsReader::Next(MergeRecord& record) {
                 continue;
             }
             std::vector<std::string> texts;
-            SourceDocuments documents;
             for (xmlNode* root = child->children; root != nullptr; root = root->next) {
                 if (root->type != XML_ELEMENT_NODE)
                     continue;
-                xmlDocPtr doc = DocumentOf(root);
-                try {
-                    texts.push_back(Serialise(doc));
-                } catch (...) {
-                    xmlFreeDoc(doc);
-                    throw;
-                }
-                if (keepDocuments_)
-                    documents.Adopt(doc);
-                else
-                    xmlFreeDoc(doc);
+                std::string& text = texts.emplace_back();
+                AppendNode(text, root, true);
             }
             record.streams.emplace_back(ToUtf16(stream), std::move(texts));
-            if (keepDocuments_)
-                extras->documents.emplace_back(stream, std::move(documents));
         }
         record.hostData = std::move(extras);
         // Past the record: the reader frees the subtree it expanded.

@@ -15,8 +15,6 @@
 #ifndef TESSMARK_TOOLS_TESSMARK_RECORDSREADER_H
 #define TESSMARK_TOOLS_TESSMARK_RECORDSREADER_H
 
-#include "LookupCheck.h"
-
 #include <tessmark/TessmarkHost.h>
 
 #include <cstdint>
@@ -29,9 +27,6 @@ namespace tessmark::cli {
 
 /// What the command attaches to each record it reads.
 struct RecordExtras {
-    /// The parsed documents of each of the record's streams (kept only when
-    /// the lookups are checked).
-    std::vector<std::pair<std::string, SourceDocuments>> documents;
     /// What was wrong with the record's shape (elements passed over).
     std::vector<std::string> problems;
 };
@@ -39,7 +34,7 @@ struct RecordExtras {
 class RecordsReader {
 public:
     /// Opens `path` ('-': standard input). Check Error() for a failure.
-    RecordsReader(const std::string& path, bool keepDocuments);
+    explicit RecordsReader(const std::string& path);
     ~RecordsReader();
     RecordsReader(const RecordsReader&) = delete;
     RecordsReader& operator=(const RecordsReader&) = delete;
@@ -66,7 +61,6 @@ private:
     std::string name_;
     std::string error_;
     std::optional<std::uint64_t> size_;
-    bool keepDocuments_;
     bool started_ = false;
     bool finished_ = false;
     bool failedAhead_ = false;

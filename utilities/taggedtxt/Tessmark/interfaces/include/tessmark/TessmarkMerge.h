@@ -20,6 +20,8 @@
 #include "ISourceDataCache.h"
 #include "TessmarkHost.h"
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -73,7 +75,7 @@ struct MergeOptions {
     /// Streams every record shares: their blobs (see BuildBlob), by name.
     std::map<std::u16string, std::string> sharedBlobs;
     unsigned threads = 0;   // 0: one per core
-    std::size_t window = 0; // records pulled and not yet delivered, at most; 0: 4 per thread
+    std::size_t window = 0; // records pulled and not yet delivered, at most; 0: 16 per thread
     /// Called on the rendering thread with each result before it is queued,
     /// so that a host's per-record checks run in parallel too. May be empty.
     std::function<void(MergeResult& result)> inspect;
@@ -200,6 +202,35 @@ private:
 
 } // namespace detail
 
+namespace detail {
+
+/// One thread: each record pulled, rendered and delivered in turn on the
+/// caller's thread, with nothing to hand over between threads.
+inline MergeOutcome MergeOnThisThread(const Module& module, const MergeOptions& options,
+                                      const MergeSource& source, const MergeCallback& deliver) {
+    MergeOutcome outcome;
+    MergeRenderer renderer(module, options);
+    outcome.hr = renderer.Start();
+    if (Failed(outcome.hr))
+        return outcome;
+    for (std::size_t number = 1;; ++number) {
+        MergeResult result;
+        if (!source(result.record))
+            break;
+        result.number = number;
+        renderer.Render(result);
+        if (options.inspect)
+            options.inspect(result);
+        const bool goOn = deliver(result);
+        ++outcome.delivered;
+        if (!goOn)
+            break;
+    }
+    return outcome;
+}
+
+} // namespace detail
+
 /// Resolves `options.markup` once for each record `source` gives, on
 /// `options.threads` threads, and hands each result to `deliver` in record
 /// order. Returns once every record pulled is delivered (or the callback
@@ -211,14 +242,17 @@ inline MergeOutcome Merge(const Module& module, const MergeOptions& options,
     unsigned threads = options.threads;
     if (threads == 0)
         threads = std::thread::hardware_concurrency();
-    if (threads == 0)
-        threads = 1;
-    const std::size_t window = options.window > 0 ? options.window : std::size_t{4} * threads;
+    if (threads <= 1)
+        return detail::MergeOnThisThread(module, options, source, deliver);
+    const std::size_t window = options.window > 0 ? options.window : std::size_t{16} * threads;
+    // Results are handed over in batches, so that a cheap record does not
+    // cost a wake-up of each side: the caller's thread is woken once half
+    // the window is ready (or the window is full, or a thread ended), the
+    // workers once half of it is free again (or the caller is about to wait).
+    const std::size_t batch = window / 2 > 0 ? window / 2 : 1;
+    constexpr std::size_t kPullBatch = 8;
 
     std::mutex lock; // guards everything below but the source
-    // Each side is woken only when it can go on: a worker when a slot of the
-    // window frees up, the caller's thread when the next result is in (or a
-    // thread ended), so that a record costs no needless wake-up.
     std::condition_variable workersMayPull;
     std::condition_variable nextIsReady;
     std::size_t workersWaiting = 0;
@@ -226,6 +260,7 @@ inline MergeOutcome Merge(const Module& module, const MergeOptions& options,
     std::mutex sourceLock; // the source is called by one thread at a time
     std::map<std::size_t, MergeResult> ready;
     std::size_t pulled = 0;   // numbers handed out so far (under sourceLock)
+    bool sourceEnded = false; // the source returned false or raised (under sourceLock)
     std::size_t reserved = 0; // records being pulled or rendered or waiting
     std::size_t nextToDeliver = 1;
     unsigned running = threads;
@@ -244,50 +279,79 @@ inline MergeOutcome Merge(const Module& module, const MergeOptions& options,
             stopping = true;
         }
         for (;;) {
-            ++workersWaiting;
-            workersMayPull.wait(guard, [&] { return stopping || sourceDone || reserved < window; });
-            --workersWaiting;
+            const auto mayPull = [&] { return stopping || sourceDone || reserved < window; };
+            if (!mayPull()) {
+                // The window is full: what is ready must go out first.
+                if (delivererWaiting && ready.count(nextToDeliver) > 0)
+                    nextIsReady.notify_one();
+                ++workersWaiting;
+                workersMayPull.wait(guard, mayPull);
+                --workersWaiting;
+            }
             if (stopping || sourceDone)
                 break;
-            ++reserved;
+            // A few records per turn at the source, so that the threads do
+            // not queue at its lock for every record.
+            const std::size_t take = std::min(kPullBatch, window - reserved);
+            reserved += take;
             guard.unlock();
-            MergeResult result;
-            bool more = false;
-            try {
+            std::vector<MergeResult> taken;
+            bool more = true;
+            std::exception_ptr sourceFailure;
+            {
                 const std::lock_guard pulling(sourceLock);
-                more = source(result.record);
-                if (more)
-                    result.number = ++pulled;
-            } catch (...) {
-                guard.lock();
-                if (!raised)
-                    raised = std::current_exception();
-                sourceDone = true;
-                --reserved;
-                break;
-            }
-            if (!more) {
-                guard.lock();
-                sourceDone = true;
-                --reserved;
-                break;
-            }
-            try {
-                renderer.Render(result);
-                if (options.inspect)
-                    options.inspect(result);
-            } catch (...) {
-                guard.lock();
-                if (!raised)
-                    raised = std::current_exception();
-                stopping = true;
-                break;
+                try {
+                    taken.reserve(take);
+                    more = !sourceEnded;
+                    while (more && taken.size() < take) {
+                        MergeResult result;
+                        more = source(result.record);
+                        if (!more)
+                            break;
+                        result.number = ++pulled;
+                        taken.push_back(std::move(result));
+                    }
+                } catch (...) {
+                    sourceFailure = std::current_exception();
+                    more = false;
+                }
+                if (!more)
+                    sourceEnded = true;
             }
             guard.lock();
-            const std::size_t number = result.number;
-            ready.emplace(number, std::move(result));
-            if (delivererWaiting && number == nextToDeliver)
-                nextIsReady.notify_one();
+            reserved -= take - taken.size();
+            if (!more) {
+                sourceDone = true;
+                if (sourceFailure && !raised)
+                    raised = sourceFailure;
+            }
+            guard.unlock();
+            bool failed = false;
+            for (MergeResult& result : taken) {
+                try {
+                    renderer.Render(result);
+                    if (options.inspect)
+                        options.inspect(result);
+                } catch (...) {
+                    guard.lock();
+                    if (!raised)
+                        raised = std::current_exception();
+                    stopping = true;
+                    failed = true;
+                    break;
+                }
+                guard.lock();
+                const std::size_t number = result.number;
+                ready.emplace(number, std::move(result));
+                if (delivererWaiting && ready.count(nextToDeliver) > 0 &&
+                    (ready.size() >= batch || reserved >= window))
+                    nextIsReady.notify_one();
+                guard.unlock();
+            }
+            if (!failed)
+                guard.lock();
+            if (failed || stopping)
+                break;
         }
         --running;
         // The others may wait for a slot that no delivery will free now.
@@ -315,10 +379,15 @@ inline MergeOutcome Merge(const Module& module, const MergeOptions& options,
     MergeOutcome outcome;
     {
         std::unique_lock guard(lock);
+        const auto mayDeliver = [&] {
+            return ready.count(nextToDeliver) > 0 || running == 0 || stopping;
+        };
         for (;;) {
+            // A slow source (a pipe) leaves the batch short: a result waits
+            // a few milliseconds at most.
             delivererWaiting = true;
-            nextIsReady.wait(
-                guard, [&] { return ready.count(nextToDeliver) > 0 || running == 0 || stopping; });
+            while (!mayDeliver())
+                nextIsReady.wait_for(guard, std::chrono::milliseconds(20));
             delivererWaiting = false;
             auto next = ready.find(nextToDeliver);
             if (next == ready.end() || stopping)
@@ -342,8 +411,9 @@ inline MergeOutcome Merge(const Module& module, const MergeOptions& options,
             --reserved;
             if (!goOn)
                 stopping = true;
-            if (workersWaiting > 0)
-                workersMayPull.notify_one();
+            if (workersWaiting > 0 &&
+                (reserved + batch <= window || ready.count(nextToDeliver) == 0))
+                workersMayPull.notify_all();
         }
         stopping = true;
         workersMayPull.notify_all();
