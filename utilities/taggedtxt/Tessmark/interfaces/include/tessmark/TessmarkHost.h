@@ -176,7 +176,15 @@ public:
                                         std::int32_t* size, char** buffer) override {
         if (!path || !key || !size)
             return E_INVALIDARG;
-        const std::string* blob = Find(key);
+        const HRESULT hr = AnswerSourceData(Find(key), size, buffer);
+        if (buffer && hr == S_OK)
+            ++fills_;
+        return hr;
+    }
+
+    /// One call of the two-call protocol answered with `blob` (null: no
+    /// data), as GetSourceData describes; `size` must not be null.
+    static HRESULT AnswerSourceData(const std::string* blob, std::int32_t* size, char** buffer) {
         const std::size_t length = blob ? blob->size() : 0;
         if (!buffer) {
             *size = static_cast<std::int32_t>(length);
@@ -188,7 +196,6 @@ public:
             std::memcpy(*buffer, blob->data(), length);
         (*buffer)[length] = '\0';
         *size = static_cast<std::int32_t>(length);
-        ++fills_;
         return S_OK;
     }
 

@@ -116,18 +116,7 @@ public:
         } catch (const std::bad_alloc&) {
             return E_OUTOFMEMORY;
         }
-        const std::size_t length = blob ? blob->size() : 0;
-        if (!buffer) {
-            *size = static_cast<std::int32_t>(length);
-            return S_OK;
-        }
-        if (!*buffer || *size < 0 || static_cast<std::size_t>(*size) < length)
-            return E_INVALIDARG;
-        if (length > 0)
-            std::memcpy(*buffer, blob->data(), length);
-        (*buffer)[length] = '\0';
-        *size = static_cast<std::int32_t>(length);
-        return S_OK;
+        return MemoryProvider::AnswerSourceData(blob, size, buffer);
     }
 
 private:
