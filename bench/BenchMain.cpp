@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
     bench::RegisterLookupBenchmarks();
     bench::RegisterWorkloadBenchmarks();
     bench::RegisterHostileBenchmarks();
+    bench::RegisterComponentBenchmarks();
 
     bench::GoalReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Color
                                                        : benchmark::ConsoleReporter::OO_None);

@@ -14,6 +14,7 @@ namespace bench {
 void RegisterMarkupBenchmarks();
 void RegisterLookupBenchmarks();
 void RegisterHostileBenchmarks();
+void RegisterComponentBenchmarks();
 
 /// `name` runs module(state, input, extra...); "libxml2/<name>" runs
 /// baseline(state, input) in the same run, for the ratio table.

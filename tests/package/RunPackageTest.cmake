@@ -136,8 +136,10 @@ foreach(package tessmark tessmark-dev)
 endforeach()
 
 # The command finds the plug-in where the package puts it, relative to itself.
+# Not under --strict: the letter's phone and fax lookups write their alt texts
+# on purpose, and each is warned of.
 set(examples ${SOURCE_DIR}/examples)
-step("tessmark render" ${root}/usr/bin/tessmark --strict render
+step("tessmark render" ${root}/usr/bin/tessmark render
   --doc ${examples}/letter.xml
   --data customer=${examples}/data/customer.xml
   --data orders=${examples}/data/orders-1.xml,${examples}/data/orders-2.xml

@@ -50,7 +50,7 @@ TEST_F(CliCompletion, Bash) {
     // the candidates hold; with -o filenames it marks a folder with '/' and
     // leaves no space after it.
     const Case cases[] = {
-        {"tessmark ", "render\ncheck\nblob\noptions: \n"},
+        {"tessmark ", "render\nmerge\ncheck\nblob\noptions: \n"},
         {"tessmark render --fo", "--format\noptions: \n"},
         {"tessmark render --format ", "text\nansi\njson\nhtml\noptions: \n"},
         {"tessmark render --color a", "auto\nalways\noptions: \n"},
@@ -142,6 +142,7 @@ TEST_F(CliCompletion, Fish) {
     const Case cases[] = {
         {"tessmark ", "blob\twrite one source-data blob, one record per FILE\n"
                       "check\ttell whether each FILE is tagged text\n"
+                      "merge\tresolve a TEMPLATE once per record of a RECORDS file\n"
                       "render\tresolve the mark-up of each FILE and print the output\n"},
         {"tessmark render --fo", "--format\tthe output format\n"},
         {"tessmark render --color a", "always\twhen --format ansi colours\n"

@@ -19,7 +19,7 @@ const std::string kShare = std::string(TESSMARK_SOURCE_DIR) + "/tools/tessmark/s
 std::set<std::string> HelpOptions() {
     const std::string help = RunCli({"--help"}).out;
     std::set<std::string> options;
-    const std::regex option("(^|[ ,])(--[a-z]+)");
+    const std::regex option("(^|[ ,])(--[a-z][a-z-]*)");
     for (auto it = std::sregex_iterator(help.begin(), help.end(), option);
          it != std::sregex_iterator(); ++it)
         options.insert((*it)[2]);
@@ -37,8 +37,9 @@ TEST(CliManual, NamesEveryOptionCommandElementAndExitStatus) {
     const std::string manual = Unroff(ReadFile(kShare + "/tessmark.1.in"));
     for (const std::string& option : options)
         EXPECT_NE(manual.find(option), std::string::npos) << option;
-    for (const char* word : {"render", "check", "blob", "body", "currtime", "currdate", "docname",
-                             "docpath", "lastmodified", "datecreated", "intstgxml"})
+    for (const char* word :
+         {"render", "merge", "check", "blob", "body", "currtime", "currdate", "docname", "docpath",
+          "lastmodified", "datecreated", "intstgxml"})
         EXPECT_NE(manual.find(word), std::string::npos) << word;
     for (const char* section :
          {".SH EXIT STATUS\n", ".SH ENVIRONMENT\n", ".SH FILES\n", ".SH SEE ALSO\n"})
@@ -66,7 +67,7 @@ TEST(CliManual, EachCompletionOffersEveryOptionAndCommand) {
             EXPECT_NE(completion.find(name), std::string::npos) << file << ": " << option;
         }
         for (const char* word :
-             {"render", "check", "blob", "text ansi json html", "auto always never"})
+             {"render", "merge", "check", "blob", "text ansi json html", "auto always never"})
             EXPECT_NE(completion.find(word), std::string::npos) << file << ": " << word;
     }
 }

@@ -8,6 +8,7 @@ namespace tessmark::cli {
 
 std::string HelpText() {
     return R"(Usage: tessmark [COMMON OPTIONS] render [OPTIONS] [FILE...|-]
+       tessmark [COMMON OPTIONS] merge [OPTIONS] TEMPLATE RECORDS|-
        tessmark [COMMON OPTIONS] check [FILE...|-]
        tessmark [COMMON OPTIONS] blob FILE... > out.blob
 
@@ -17,6 +18,8 @@ application loads it.
 Commands:
   render   resolve the mark-up in each FILE (or standard input) in turn and
            print the output
+  merge    resolve the TEMPLATE once per <record> of the RECORDS file (or
+           standard input), on every core, in record order
   check    tell whether each FILE (or standard input) is tagged text, that is,
            opens with "<?xml" and parses: prints "tagged text" or
            "not tagged text" and why, on standard error
@@ -79,7 +82,45 @@ Options of render:
                  not a blob, or a record that is not well-formed, is warned of
   A source-data provider is always set: a stream named by no --data or --blob
   reports no data (size 0), so its look-ups write their alt text. Streams given
-  but never looked up, and looked up but not given, are warned of.
+  but never looked up, and looked up but not given, are warned of, and so is
+  every look-up that wrote its alt text (or nothing): its XPath failed, its
+  select does not begin with '/', or it matched nothing. FILE:LINE:COLUMN names
+  the look-up in the mark-up.
+
+merge: the RECORDS file, read as it comes (never held whole):
+  <records>
+    <record>
+      <stream name="customer"><customer id="C-1">...</customer></stream>
+      <stream name="orders"><order>...</order><shipment>...</shipment></stream>
+    </record>
+    ...
+  </records>
+  Each child element of a stream is one document of that stream for that
+  record, in order, with the namespace declarations in scope where it stands.
+  --doc, --caption, --format, --color, --data and --blob work as for render;
+  --data and --blob give streams every record shares, read once per run; a
+  record's own stream of the same name wins.
+  -o, --output PATTERN
+                 with {n} (the record's number; {n:06} pads it with zeros to
+                 six digits): one file per record, each written as render -o
+                 writes it and holding what render writes for the template
+                 with that record's streams as --data files. Without {n}: all
+                 records to FILE (written whole at the end) or, without -o, to
+                 standard output as they come, in record order: text and ansi
+                 with a line "--- record N ---" before each record, json as one
+                 array of {"record":N,"calls":[...]}, html each record's page
+                 after a line "<!-- record N -->".
+  -j, --jobs N   render on N threads (default: one per core); the output is the
+                 same for any N
+  --no-progress  no progress line (records, rate, time left) on standard
+                 error; it is shown only when standard error is a terminal
+  Each record's warnings name it ("record N: ..."): look-ups that wrote their
+  alt, a record that rendered nothing, elements that are not streams. A
+  summary line ends the run: records, warnings, elapsed time. A record whose
+  resolution failed is reported and, with {n}, not written; the run then exits
+  1. Under --strict any warning makes the run exit 1 after every record was
+  written. A RECORDS file that is not well-formed ends the run (exit 1) after
+  the records read before the fault.
 
 Common options:
   --strict       any warning fails the run (exit 1), for scripts and CI

@@ -1,7 +1,9 @@
 #include "Commands.h"
 #include "Console.h"
 #include "DocumentPath.h"
+#include "FormattedOutput.h"
 #include "InputFiles.h"
+#include "LookupCheck.h"
 #include "MarkupReasons.h"
 #include "ModuleLocation.h"
 #include "OutputFile.h"
@@ -12,6 +14,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <unistd.h>
 
 namespace tessmark::cli {
@@ -49,6 +52,8 @@ std::vector<SinkCall> ShowControlsIn(std::vector<SinkCall> calls, bool text, boo
     return calls;
 }
 
+} // namespace
+
 // The output limit is the one failure of a resolution that the input causes
 // and that a user can act on, so E_OUTOFMEMORY names it first.
 std::string DescribeResolutionFailure(HRESULT hr) {
@@ -58,6 +63,63 @@ std::string DescribeResolutionFailure(HRESULT hr) {
            GroupedDigits(kMaxResolutionOutput) +
            " characters (a paragraph break counts as one), or memory ran out";
 }
+
+std::vector<SinkCall> ShownCalls(const Options& options, const std::vector<SinkCall>& calls) {
+    const bool textual =
+        options.format == OutputFormat::Text || options.format == OutputFormat::Ansi;
+    const bool text = textual && WritesToStandardOutput(options) && IsTerminal(STDOUT_FILENO);
+    const bool styles =
+        options.format == OutputFormat::Ansi && WantsColour(options) && IsTerminal(STDERR_FILENO);
+    return text || styles ? ShowControlsIn(calls, text, styles) : calls;
+}
+
+bool MakeWriterOptions(const Options& options, const std::string& title, WriterOptions& writer,
+                       Warnings& warnings, std::string& error) {
+    writer = WriterOptions{options.format, WantsColour(options), {}};
+    writer.page.captions = options.caption;
+    writer.page.title = title;
+    if (!options.cssPath)
+        return true;
+    std::string css;
+    std::vector<std::string> notes;
+    if (!ReadUtf8Text(*options.cssPath, css, notes, error))
+        return false;
+    for (const std::string& note : notes)
+        warnings.Add(note);
+    writer.page.css = std::move(css);
+    return true;
+}
+
+std::string FormatRendered(const WriterOptions& writer, const std::vector<SinkCall>& calls,
+                           std::string* legend) {
+    const std::unique_ptr<OutputWriter> output = MakeOutputWriter(writer);
+    std::string bytes = output->Record(calls, std::string());
+    bytes += output->Finish();
+    if (legend)
+        *legend = output->Legend();
+    return bytes;
+}
+
+void WarnAboutLookups(const std::string& input, const std::u16string& markup,
+                      const StreamProvider& provider, Warnings& warnings) {
+    const LookupCheck check(markup, LocationName(input));
+    std::map<std::string, SourceDocuments> parsed;
+    for (const LookupCheck::Lookup& lookup : check.Lookups()) {
+        if (parsed.count(lookup.stream) != 0)
+            continue;
+        SourceDocuments& documents = parsed[lookup.stream];
+        if (const std::string* blob = provider.Blob(ToUtf16(lookup.stream)))
+            documents.ParseBlob(*blob);
+    }
+    const auto documentsOf = [&](const std::string& stream) -> const std::vector<_xmlDoc*>* {
+        const auto found = parsed.find(stream);
+        return found == parsed.end() ? nullptr : &found->second.Documents();
+    };
+    for (const std::string& warning : check.Check(documentsOf, true))
+        warnings.Add(warning);
+}
+
+namespace {
 
 // Where the output goes: standard output as it comes, or one file written
 // whole at the end, and only when every input rendered.
@@ -152,21 +214,13 @@ private:
             }
             docPath_ = ToUtf16(absolute);
         }
-        WriterOptions writer{options_.format, WantsColour(options_), {}};
-        writer.page.captions = options_.caption;
-        writer.page.title = options_.inputs.size() == 1 && options_.inputs.front() != "-"
-                                ? options_.inputs.front()
-                                : "tessmark";
-        if (options_.cssPath) {
-            std::string css;
-            std::vector<std::string> notes;
-            if (!ReadUtf8Text(*options_.cssPath, css, notes, error)) {
-                PrintError(error);
-                return false;
-            }
-            for (const std::string& note : notes)
-                warnings_.Add(note);
-            writer.page.css = std::move(css);
+        WriterOptions writer;
+        const std::string title = options_.inputs.size() == 1 && options_.inputs.front() != "-"
+                                      ? options_.inputs.front()
+                                      : "tessmark";
+        if (!MakeWriterOptions(options_, title, writer, warnings_, error)) {
+            PrintError(error);
+            return false;
         }
         writer_ = MakeOutputWriter(writer);
 
@@ -223,18 +277,17 @@ private:
             ExplainUnrenderedMarkup(input, markup);
             return false;
         }
+        // Captions look nothing up; the check runs only where a warning can
+        // show or count.
+        if (!options_.caption && (!options_.quiet || options_.strict))
+            WarnAboutLookups(input, markup, provider_, warnings_);
         return true;
     }
 
     // Text bound for a terminal shows its control characters as escapes; so
     // do style names in the colour legend when standard error is one.
     std::vector<SinkCall> Shown(const std::vector<SinkCall>& calls) const {
-        const bool textual =
-            options_.format == OutputFormat::Text || options_.format == OutputFormat::Ansi;
-        const bool text = textual && onTerminal_;
-        const bool styles = options_.format == OutputFormat::Ansi && WantsColour(options_) &&
-                            IsTerminal(STDERR_FILENO);
-        return text || styles ? ShowControlsIn(calls, text, styles) : calls;
+        return ShownCalls(options_, calls);
     }
     std::string Shown(const std::string& heading) const {
         return onTerminal_ ? ShowControls(heading) : heading;

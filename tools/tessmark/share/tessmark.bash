@@ -37,7 +37,7 @@ _tessmark() {
     local command="" i
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
-            render | check | blob) command=${words[i]}; break ;;
+            render | merge | check | blob) command=${words[i]}; break ;;
             --module) ((i++)) ;;
         esac
     done
@@ -55,6 +55,10 @@ _tessmark() {
         --color)
             COMPREPLY=($(compgen -W 'auto always never' -- "$cur"))
             return ;;
+        -j | --jobs)
+            # merge: threads
+            COMPREPLY=($(compgen -W "1 $(nproc 2>/dev/null)" -- "$cur"))
+            return ;;
         --data | --blob)
             _tessmark_stream_files "$prev"
             return ;;
@@ -69,13 +73,17 @@ _tessmark() {
             render)
                 COMPREPLY=($(compgen -W "$common --doc --caption --format --color -o --output
                     --css --data --blob" -- "$cur")) ;;
+            # merge: the render options and its own
+            merge)
+                COMPREPLY=($(compgen -W "$common --doc --caption --format --color -o --output
+                    --css --data --blob -j --jobs --no-progress" -- "$cur")) ;;
             *) COMPREPLY=($(compgen -W "$common" -- "$cur")) ;;
         esac
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return
     fi
     if [[ -z $command ]]; then
-        COMPREPLY=($(compgen -W 'render check blob' -- "$cur"))
+        COMPREPLY=($(compgen -W 'render merge check blob' -- "$cur"))
         return
     fi
     _filedir

@@ -1,7 +1,7 @@
 # fish completion for tessmark(1)
 
 function __tessmark_no_command
-    not __fish_seen_subcommand_from render check blob
+    not __fish_seen_subcommand_from render merge check blob
 end
 
 # The value of --data (STREAM=FILE[,FILE...], argument "list") or --blob
@@ -26,6 +26,7 @@ end
 
 complete -c tessmark -f
 complete -c tessmark -n __tessmark_no_command -a render -d 'resolve the mark-up of each FILE and print the output'
+complete -c tessmark -n __tessmark_no_command -a merge -d 'resolve a TEMPLATE once per record of a RECORDS file'
 complete -c tessmark -n __tessmark_no_command -a check -d 'tell whether each FILE is tagged text'
 complete -c tessmark -n __tessmark_no_command -a blob -d 'write one source-data blob, one record per FILE'
 
@@ -36,8 +37,8 @@ complete -c tessmark -l quiet -d 'do not print warnings'
 complete -c tessmark -s h -l help -d 'show the help and exit'
 complete -c tessmark -l version -d 'show the version and exit'
 
-# Options of render.
-set -l render '__fish_seen_subcommand_from render'
+# Options of render, and of merge, which takes them too.
+set -l render '__fish_seen_subcommand_from render merge'
 complete -c tessmark -n $render -l doc -r -F -d "the host document's path"
 complete -c tessmark -n $render -l caption -d 'render captions instead of values'
 complete -c tessmark -n $render -l format -x -a 'text ansi json html' -d 'the output format'
@@ -47,5 +48,10 @@ complete -c tessmark -n $render -l css -r -F -d 'the stylesheet of the HTML page
 complete -c tessmark -n $render -l data -x -a '(__tessmark_stream_files list)' -d 'source data of a stream: STREAM=FILE[,FILE...]'
 complete -c tessmark -n $render -l blob -x -a '(__tessmark_stream_files)' -d 'a ready blob file for a stream: STREAM=FILE'
 
+# Options of merge alone.
+set -l merge '__fish_seen_subcommand_from merge'
+complete -c tessmark -n $merge -s j -l jobs -x -d 'render on N threads (default: one per core)'
+complete -c tessmark -n $merge -l no-progress -d 'show no progress line'
+
 # The input files of every command.
-complete -c tessmark -n '__fish_seen_subcommand_from render check blob' -F
+complete -c tessmark -n '__fish_seen_subcommand_from render merge check blob' -F

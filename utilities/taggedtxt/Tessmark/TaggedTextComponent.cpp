@@ -44,6 +44,17 @@ HRESULT TaggedTextComponent::ClearSourceCache() {
     return sourceCache.Clear();
 }
 
+HRESULT TaggedTextComponent::ClearSourceData(const char16_t* key) {
+    if (!key)
+        return ClearSourceCache();
+    std::unique_lock running(callLock, std::try_to_lock);
+    if (!running.owns_lock()) {
+        clearPending.store(true); // more than asked, and never what is in use
+        return S_OK;
+    }
+    return sourceCache.ClearStream(key);
+}
+
 void TaggedTextComponent::ApplyPendingClear() {
     if (clearPending.exchange(false))
         (void)sourceCache.Clear();

@@ -9,6 +9,7 @@
 #include "xmldom/XMLDom.h"
 
 #include <tessmark/ComPtr.h>
+#include <tessmark/ISourceDataCache.h>
 #include <tessmark/ITaggedText.h>
 
 #include <atomic>
@@ -86,7 +87,8 @@ struct Resolution {
 
 /// The tagged-text component the module hands out.
 class TaggedTextComponent final
-    : public ObjectBase<TaggedTextComponent, Implements<ITaggedText, IID_ITaggedText>> {
+    : public ObjectBase<TaggedTextComponent, Implements<ITaggedText, IID_ITaggedText>,
+                        Implements<ISourceDataCache, IID_ISourceDataCache>> {
 public:
     /// The mode value that renders captions instead of values.
     static constexpr std::int32_t kCaptionMode = 1;
@@ -101,6 +103,9 @@ public:
     HRESULT TESSMARK_CALL ResolveTaggedText(const char16_t* docPathArg, const char16_t* markup,
                                             std::int32_t mode, TextSink* sink) override;
     HRESULT TESSMARK_CALL SetSourceDataProvider(SourceDataProvider* providerArg) override;
+
+    // ISourceDataCache
+    HRESULT TESSMARK_CALL ClearSourceData(const char16_t* key) override;
 
     /// Empties the source-data cache, now when no call of the component is
     /// running on another thread, else at that call's next lookup, so that

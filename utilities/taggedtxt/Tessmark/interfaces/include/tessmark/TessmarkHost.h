@@ -8,6 +8,8 @@
 //   tessmark::CallRecorder    a TextSink that keeps every call, in order
 //   tessmark::BuildBlob       packs XML texts into one source-data blob
 //   tessmark::ToUtf16/ToUtf8  conversions for the interface's UTF-16 strings
+//   tessmark::Merge           one template over many records, on several threads
+//                             (TessmarkMerge.h, included at the end)
 //
 // Valid C++17. Lifetimes a host must keep: the Module outlives every component
 // it created; a provider outlives the components it is set on (they borrow it);
@@ -174,7 +176,15 @@ public:
                                         std::int32_t* size, char** buffer) override {
         if (!path || !key || !size)
             return E_INVALIDARG;
-        const std::string* blob = Find(key);
+        const HRESULT hr = AnswerSourceData(Find(key), size, buffer);
+        if (buffer && hr == S_OK)
+            ++fills_;
+        return hr;
+    }
+
+    /// One call of the two-call protocol answered with `blob` (null: no
+    /// data), as GetSourceData describes; `size` must not be null.
+    static HRESULT AnswerSourceData(const std::string* blob, std::int32_t* size, char** buffer) {
         const std::size_t length = blob ? blob->size() : 0;
         if (!buffer) {
             *size = static_cast<std::int32_t>(length);
@@ -186,7 +196,6 @@ public:
             std::memcpy(*buffer, blob->data(), length);
         (*buffer)[length] = '\0';
         *size = static_cast<std::int32_t>(length);
-        ++fills_;
         return S_OK;
     }
 
@@ -453,5 +462,7 @@ private:
 };
 
 } // namespace tessmark
+
+#include "TessmarkMerge.h"
 
 #endif // TESSMARK_INTERFACES_TESSMARKHOST_H

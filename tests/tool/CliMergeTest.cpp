@@ -1,0 +1,281 @@
+// tessmark merge with the real module: each record's output is what render
+// writes for the same template with the record's streams as --data files,
+// in every format; the order does not depend on the threads; the records
+// file may come through a pipe; warnings name the record and the lookup.
+#include "CliRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using clitest::ReadFile;
+using clitest::RunCli;
+using clitest::TempDir;
+
+// No time or file fields: the output depends on the data only.
+const std::string kTemplate = R"xml(<?xml version="1.0" encoding="UTF-8"?>
+<body style="Letter">
+<p style="Heading">Dear <intstgxml stream="customer" select="/customer/name"/>,</p>
+<p>order <intstgxml stream="orders" select="/order/@number" style="Strong"/>
+(<intstgxml stream="orders" select="/order/item/title" style="Title"/>), tracking
+<intstgxml stream="orders" select="/shipment/tracking" alt="(not yet shipped)"/>.</p>
+<p>Phone: <intstgxml stream="customer" select="/customer/phone" alt="none"/>;
+note: <intstgxml stream="notes" select="/*" alt="-"/>;
+shop: <intstgxml stream="shop" select="/shop/name"/>.</p>
+</body>
+)xml";
+
+struct GeneratedRecord {
+    std::vector<std::pair<std::string, std::vector<std::string>>> streams;
+};
+
+// Record n: a customer, zero to two order documents, a note whose prefix is
+// declared on <records> (so it needs the declaration in scope), and every
+// seventh record its own shop, hiding the shared one.
+GeneratedRecord Generate(int n) {
+    GeneratedRecord record;
+    const std::string id = std::to_string(n);
+    std::string customer = "<customer id=\"C-" + id + "\"><name>Name " + id + " &amp; Söhne</name>";
+    if (n % 4 == 0)
+        customer += "<phone>+44 " + id + "</phone>";
+    record.streams.push_back({"customer", {customer + "</customer>"}});
+    std::vector<std::string> orders;
+    if (n % 3 != 0)
+        orders.push_back("<order number=\"A-" + id + "\"><item><title>Book " + id +
+                         "</title></item></order>");
+    if (n % 3 == 2)
+        orders.push_back("<shipment><tracking>HL-" + id + "</tracking></shipment>");
+    record.streams.push_back({"orders", orders});
+    if (n % 5 == 1)
+        record.streams.push_back({"notes", {"<n:note>kept " + id + "</n:note>"}});
+    if (n % 7 == 0)
+        record.streams.push_back({"shop", {"<shop><name>Branch " + id + "</name></shop>"}});
+    return record;
+}
+
+std::string RecordsFile(int count) {
+    std::string out =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<records xmlns:n=\"urn:notes\">\n";
+    for (int n = 1; n <= count; ++n) {
+        out += "  <record>\n";
+        for (const auto& [stream, documents] : Generate(n).streams) {
+            out += "    <stream name=\"" + stream + "\">";
+            for (const std::string& document : documents)
+                out += document;
+            out += "</stream>\n";
+        }
+        out += "  </record>\n";
+    }
+    return out + "</records>\n";
+}
+
+class CliMerge : public ::testing::Test {
+protected:
+    void SetUp() override {
+        templatePath = dir.Write("letter.xml", kTemplate);
+        sharedShop = dir.Write("shop.xml", "<shop><name>Harbour Lane</name></shop>");
+    }
+
+    // render's arguments for record n: its streams as --data files.
+    std::vector<std::string> RenderArguments(int n, const std::vector<std::string>& format) {
+        std::vector<std::string> args = {"render"};
+        args.insert(args.end(), format.begin(), format.end());
+        bool ownShop = false;
+        for (const auto& [stream, documents] : Generate(n).streams) {
+            if (documents.empty())
+                continue;
+            std::string files;
+            for (std::size_t i = 0; i < documents.size(); ++i) {
+                std::string text = documents[i];
+                if (stream == "notes") // its prefix, declared where the record stood
+                    text.insert(text.find('>'), " xmlns:n=\"urn:notes\"");
+                const std::string file = dir.Write("r" + std::to_string(n) + "-" + stream + "-" +
+                                                       std::to_string(i) + ".xml",
+                                                   text);
+                files += (files.empty() ? "" : ",") + file;
+            }
+            args.push_back("--data");
+            args.push_back(stream + "=" + files);
+            ownShop = ownShop || stream == "shop";
+        }
+        if (!ownShop) {
+            args.push_back("--data");
+            args.push_back("shop=" + sharedShop);
+        }
+        args.push_back(templatePath);
+        return args;
+    }
+
+    TempDir dir;
+    std::string templatePath;
+    std::string sharedShop;
+};
+
+TEST_F(CliMerge, EachRecordsFileIsWhatRenderWritesInEveryFormat) {
+    constexpr int kRecords = 240;
+    const std::string records = dir.Write("records.xml", RecordsFile(kRecords));
+    const std::vector<std::vector<std::string>> formats = {
+        {"--format", "text"},
+        {"--format", "json"},
+        {"--format", "html"},
+        {"--format", "ansi", "--color", "always"}};
+    for (const std::vector<std::string>& format : formats) {
+        const std::string pattern = (dir.Path() / ("out-{n:04}." + format[1])).string();
+        std::vector<std::string> args = {
+            "merge", "-j", "4", "-o", pattern, "--data", "shop=" + sharedShop};
+        args.insert(args.end(), format.begin(), format.end());
+        args.push_back(templatePath);
+        args.push_back(records);
+        const auto merged = RunCli(args);
+        ASSERT_EQ(merged.exitCode, 0) << merged.err;
+        for (int n = 1; n <= kRecords; ++n) {
+            char name[32];
+            std::snprintf(name, sizeof name, "out-%04d.", n);
+            const auto rendered = RunCli(RenderArguments(n, format));
+            ASSERT_EQ(ReadFile(dir.Path() / (name + format[1])), rendered.out)
+                << format[1] << ", record " << n << "\n"
+                << rendered.err;
+        }
+    }
+}
+
+TEST_F(CliMerge, OneOutputInRecordOrderWhateverTheThreads) {
+    const std::string records = dir.Write("records.xml", RecordsFile(150));
+    for (const char* format : {"text", "json"}) {
+        const auto one = RunCli({"merge", "-j", "1", "--format", format, "--data",
+                                 "shop=" + sharedShop, templatePath, records});
+        const auto eight = RunCli({"merge", "-j", "8", "--format", format, "--data",
+                                   "shop=" + sharedShop, templatePath, records});
+        ASSERT_EQ(one.exitCode, 0) << one.err;
+        ASSERT_EQ(eight.exitCode, 0) << eight.err;
+        EXPECT_EQ(one.out, eight.out) << format;
+        const std::regex marker(std::string(format) == std::string("json")
+                                    ? R"(\{"record":(\d+),"calls":\[)"
+                                    : R"(--- record (\d+) ---\n)");
+        int expected = 1;
+        for (auto it = std::sregex_iterator(one.out.begin(), one.out.end(), marker);
+             it != std::sregex_iterator(); ++it)
+            EXPECT_EQ(std::stoi((*it)[1]), expected++) << format;
+        EXPECT_EQ(expected, 151) << format;
+    }
+    const auto json = RunCli({"merge", "--format", "json", templatePath, records});
+    EXPECT_EQ(json.out.substr(0, 2), "[\n");
+    EXPECT_EQ(json.out.substr(json.out.size() - 3), "\n]\n");
+}
+
+TEST_F(CliMerge, ReadsTheRecordsFromAPipe) {
+    const std::string text = RecordsFile(60);
+    const std::string records = dir.Write("records.xml", text);
+    const auto fromFile = RunCli({"merge", "--data", "shop=" + sharedShop, templatePath, records});
+    const auto fromPipe =
+        RunCli({"merge", "--data", "shop=" + sharedShop, templatePath, "-"}, text);
+    ASSERT_EQ(fromFile.exitCode, 0) << fromFile.err;
+    ASSERT_EQ(fromPipe.exitCode, 0) << fromPipe.err;
+    EXPECT_EQ(fromPipe.out, fromFile.out);
+    EXPECT_EQ(fromPipe.err.find("\r"), std::string::npos) << "no progress line off a terminal";
+}
+
+TEST_F(CliMerge, OutputPatternsAndOneOutputFile) {
+    const std::string records = dir.Write("records.xml", RecordsFile(12));
+    const std::string common = "--data=shop=" + sharedShop;
+    ASSERT_EQ(RunCli({"merge", common, "-o", (dir.Path() / "a{n}-{n:03}.txt").string(),
+                      templatePath, records})
+                  .exitCode,
+              0);
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "a7-007.txt"));
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "a12-012.txt"));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "a13-013.txt"));
+    const auto whole =
+        RunCli({"merge", common, "-o", (dir.Path() / "all.txt").string(), templatePath, records});
+    ASSERT_EQ(whole.exitCode, 0) << whole.err;
+    EXPECT_EQ(ReadFile(dir.Path() / "all.txt"),
+              RunCli({"merge", common, templatePath, records}).out);
+}
+
+TEST_F(CliMerge, WarningsNameTheRecordAndTheLookupAndStrictFailsAfterWriting) {
+    const std::string markup = "<?xml version=\"1.0\"?>\n<body>\n"
+                               "  <intstgxml stream=\"s\" select=\"/r/v\" alt=\"none\"/>\n"
+                               "  <intstgxml stream=\"s\" select=\"///bad[\" alt=\"bad\"/>\n"
+                               "</body>\n";
+    const std::string lookups = dir.Write("lookups.xml", markup);
+    const std::string records = dir.Write(
+        "records.xml", "<records><record><stream name=\"s\"><r><v>1</v></r></stream></record>"
+                       "<record><stream name=\"s\"><r/></stream></record></records>");
+    const std::string pattern = (dir.Path() / "w{n}.txt").string();
+    const auto run = RunCli({"--strict", "merge", "-o", pattern, lookups, records});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "w1.txt"));
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "w2.txt")) << "written before failing";
+    EXPECT_NE(run.err.find("record 2: " + lookups +
+                           ":3:3: the lookup in stream 's' selects '/r/v', which matched nothing"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("record 1: " + lookups + ":3:3"), std::string::npos) << run.err;
+    for (const char* record : {"record 1: ", "record 2: "})
+        EXPECT_NE(run.err.find(record + lookups +
+                               ":4:3: the lookup in stream 's' selects "
+                               "'///bad[', which is not a valid XPath"),
+                  std::string::npos)
+            << run.err;
+    EXPECT_NE(run.err.find("merged 2 records, 3 warnings"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFile(dir.Path() / "w2.txt"), "nonebad\n");
+
+    const auto quiet = RunCli({"--quiet", "merge", lookups, records});
+    EXPECT_EQ(quiet.exitCode, 0);
+    EXPECT_EQ(quiet.err, "");
+}
+
+TEST_F(CliMerge, ARecordsFileThatBreaksEndsTheRunAfterTheRecordsBefore) {
+    // The reader parses ahead: the records well before the fault are delivered.
+    const std::string records = dir.Write(
+        "records.xml", "<records>\n<record><stream name=\"s\"><r>1</r></stream></record>\n"
+                       "<record><stream name=\"s\"><r>2</r></stream></record>\n<!--" +
+                           std::string(8192, '.') +
+                           "-->\n<record><stream name=\"s\"><r>3</stream></record>\n</records>\n");
+    const std::string markup =
+        dir.Write("m.xml", "<body><intstgxml stream=\"s\" select=\"/r\"/></body>");
+    const auto run = RunCli({"merge", "-o", (dir.Path() / "b{n}.txt").string(), markup, records});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(ReadFile(dir.Path() / "b2.txt"), "2\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "b3.txt"));
+    EXPECT_NE(run.err.find(records + ":5:39: Opening and ending tag mismatch"), std::string::npos)
+        << run.err;
+}
+
+TEST(CliLookupWarnings, RenderWarnsOfEveryLookupThatWroteItsAlt) {
+    TempDir dir;
+    const std::string markup =
+        dir.Write("m.xml", "<body><intstgxml stream=\"s\" select=\"///bad[\" alt=\"A\"/>\n"
+                           "<intstgxml stream=\"s\" select=\"r\" alt=\"B\"/>"
+                           "<intstgxml stream=\"s\" select=\"/r/none\"/>"
+                           "<intstgxml stream=\"s\" select=\"/r\"/></body>");
+    const std::string data = dir.Write("s.xml", "<r>here</r>");
+    const auto run = RunCli({"--strict", "render", "--data", "s=" + data, markup});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "ABhere\n") << "the line end between lookups is white space only";
+    for (const std::string& expected :
+         {markup + ":1:7: the lookup in stream 's' selects '///bad[', which is not a valid XPath",
+          markup + ":2:1: the lookup in stream 's' selects 'r', which does not begin with '/'",
+          markup + ":2:43: the lookup in stream 's' selects '/r/none', which matched nothing; "
+                   "it wrote nothing (it has no alt)"})
+        EXPECT_NE(run.err.find(expected), std::string::npos) << expected << "\n" << run.err;
+    EXPECT_NE(run.err.find("3 warnings, and --strict"), std::string::npos) << run.err;
+}
+
+TEST(CliMergeArguments, NeedsATemplateAndARecordsFile) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"merge"},
+                                                 {"merge", "t.xml"},
+                                                 {"merge", "a", "b", "c"},
+                                                 {"merge", "-j", "0", "a", "b"},
+                                                 {"merge", "-", "-"}}) {
+        const auto run = RunCli(args);
+        EXPECT_EQ(run.exitCode, 2) << args.size() << "\n" << run.err;
+    }
+}
+
+} // namespace
