@@ -3,7 +3,7 @@
 #define TESSMARK_TESTS_UNIT_XMLDOMTESTSUPPORT_H
 
 #include "xmldom/XMLDom.h"
-#include "xmldom/XMLDomTree.h"
+#include "xmldom/libxml2/XMLDomTree.h"
 #include <tessmark/TessmarkText.h>
 
 #include <gtest/gtest.h>

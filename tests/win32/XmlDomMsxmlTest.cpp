@@ -1,7 +1,7 @@
 // The DOM adapter over MSXML: its operations and their raise-or-return
 // conventions, which match the adapter over libxml2, and the DOM's own
 // answers that the Windows build keeps.
-#include "xmldom/CallGuard.h"
+#include "Tessmark/CallGuard.h"
 #include "xmldom/XMLDom.h"
 
 #include <tessmark/TessmarkText.h>
@@ -50,7 +50,7 @@ std::vector<std::string> SelectTexts(XmlNode& context, std::u16string_view expre
 
 // The code a raising call ends with at the module's boundary.
 template <typename Work> HRESULT Raised(Work&& work) {
-    return CallGuarded([&] {
+    return tessmark::CallGuarded([&] {
         work();
         return S_OK;
     });

@@ -2,10 +2,10 @@
 // its ITaggedText operations, where each operation checks its arguments once.
 #include "Tessmark.h"
 
+#include "CallGuard.h"
 #include "diagnostics/ErrorLog.h"
 #include "platform/ComRuntime.h"
 #include "platform/ModuleImage.h"
-#include "xmldom/CallGuard.h"
 
 namespace tessmark {
 
@@ -62,7 +62,7 @@ void TaggedTextComponent::ApplyPendingClear() {
 HRESULT TaggedTextComponent::ValidateMarkup(const char16_t* text, std::int32_t* result) {
     if (!text || !result)
         return Report(E_INVALIDARG);
-    const HRESULT hr = xmldom::CallGuarded([&] { return CheckMarkup(text); });
+    const HRESULT hr = CallGuarded([&] { return CheckMarkup(text); });
     *result = 0;
     return hr;
 }
@@ -74,7 +74,7 @@ HRESULT TaggedTextComponent::ResolveTaggedText(const char16_t* docPathArg, const
         docPath = docPathArg;
     if (!markup)
         return S_FALSE;
-    return xmldom::CallGuarded([&] { return ResolveMarkup(markup, sink, mode == kCaptionMode); });
+    return CallGuarded([&] { return ResolveMarkup(markup, sink, mode == kCaptionMode); });
 }
 
 HRESULT TaggedTextComponent::SetSourceDataProvider(SourceDataProvider* providerArg) {

@@ -1,11 +1,16 @@
-// The XML DOM service the module parses and queries with: a thin adapter over
-// libxml2 offering exactly the operations the module calls, with the DOM's
-// observable defaults (white space, node names, text, xml, XPath errors).
+// The XML DOM service the module parses and queries with: exactly the
+// operations the module calls, declared once here and implemented twice, each
+// in a folder of its own that the build picks by target: libxml2/ (Linux and
+// every other POSIX target) and msxml/ (Windows, over MSXML 3 through COM).
+// Where the two answer differently (white space, text, xml, XPath errors) the
+// contract suite's table of platform differences says so.
 //
 // Raising operations throw ComError carrying the result code and the DOM's
 // description; the operations that hand back a result code say so. Objects are
 // reference counted and held through ComPtr. A node keeps the tree it belongs
 // to alive, so nodes stay usable after their document is released or reloaded.
+// On Windows documents are created and used on a thread that joined a
+// single-threaded apartment (CoInitializeEx).
 #ifndef TESSMARK_INTERFACES_XMLDOM_H
 #define TESSMARK_INTERFACES_XMLDOM_H
 
@@ -36,10 +41,16 @@ enum NodeType : std::int32_t {
 class XmlNode;
 class XmlNodeList;
 class XmlNamedNodeMap;
-struct DocTree; // the parsed libxml2 tree shared by a document and its nodes
+/// The implementation's tree shared by a document and its nodes (libxml2's
+/// parsed tree; unused over MSXML, whose nodes keep their document alive).
+struct DocTree;
+/// Each implementation's own access to the private parts of a document.
+struct DocumentAccess;
 
-/// Internal: one node of a DocTree. `ptr` is an xmlNode (or xmlAttr, xmlDoc,
-/// xmlDtd), or an xmlNs when `namespaceDecl` is set; the tree owns it.
+/// Internal: one node as the implementation knows it. Over libxml2 `ptr` is
+/// an xmlNode (or xmlAttr, xmlDoc, xmlDtd) that the DocTree owns, or an xmlNs
+/// when `namespaceDecl` is set; over MSXML an IXMLDOMNode the holder owns one
+/// reference to.
 struct NodeRef {
     void* ptr = nullptr;
     bool namespaceDecl = false;
@@ -50,7 +61,8 @@ struct NodeRef {
 class RefCounted {
 public:
     /// Nodes, attribute maps and node lists come and go by the thousand in a
-    /// walk; their blocks are kept for reuse on the thread that frees them.
+    /// walk; an implementation may keep their blocks for reuse on the thread
+    /// that frees them.
     static void* operator new(std::size_t size);
     static void operator delete(void* block, std::size_t size) noexcept;
 
@@ -98,10 +110,12 @@ public:
     std::u16string xml();
     /// As xml(), handing back a result code instead of raising.
     HRESULT getXml(std::u16string& out) noexcept;
-    /// XPath 1.0 with this node as context; the list is in document order and
-    /// empty when nothing matches. Only the "xml" prefix is bound. A syntax
-    /// error, an undeclared prefix or a result that is not a node-set raises
-    /// E_FAIL with libxml2's message.
+    /// The nodes `expression` selects with this node as context, in document
+    /// order, collected in full; empty when nothing matches. Over libxml2
+    /// XPath 1.0 with only the "xml" prefix bound, a syntax error, an
+    /// undeclared prefix or a result that is not a node-set raising E_FAIL
+    /// with libxml2's message; over MSXML the document's selection language,
+    /// an expression the DOM rejects raising its code and description.
     ComPtr<XmlNodeList> selectNodes(std::u16string_view expression);
 
     /// Wraps `node` of `tree` (internal to the adapter).
@@ -122,26 +136,28 @@ public:
     /// (by nothing after a failure); nodes taken before keep the old tree.
     /// Raises E_OUTOFMEMORY when it cannot even try.
     bool loadXML(const char16_t* text);
-    /// As loadXML, from UTF-8 text, parsed without a detour through UTF-16;
-    /// each ill-formed sequence reads as U+FFFD, as it would after one.
-    bool loadXML(std::string_view utf8);
+    /// As loadXML, from narrow text: over libxml2 UTF-8, parsed without a
+    /// detour through UTF-16, each ill-formed sequence reading as U+FFFD as it
+    /// would after one; over MSXML text in the ANSI code page.
+    bool loadXML(std::string_view narrow);
     /// The root element, or null when there is none.
     ComPtr<XmlNode> documentElement();
     /// Sets a document property; "SelectionLanguage" takes "XPath" or
-    /// "XSLPattern" (selectNodes evaluates XPath 1.0 either way). Anything
-    /// else raises E_FAIL.
+    /// "XSLPattern". Over libxml2 selectNodes evaluates XPath 1.0 either way
+    /// and anything else raises E_FAIL; over MSXML a property or value the DOM
+    /// refuses raises its code.
     void setProperty(std::u16string_view name, std::u16string_view value);
     /// The selection language last set; "XSLPattern" until one is.
     const std::u16string& selectionLanguage() const noexcept { return selectionName; }
     /// The reason of the last parse failure, empty after a successful load.
     const std::string& parseErrorReason() const noexcept { return parseError; }
 
-    /// An empty document. Raises std::bad_alloc; use CreateXmlDocument.
-    XmlDocument();
+    /// Wraps `document` of `tree` (internal to the adapter; use
+    /// CreateXmlDocument).
+    XmlDocument(std::shared_ptr<DocTree> tree, NodeRef document) noexcept;
 
 private:
-    // Parses well-formed UTF-8, replacing what the document held.
-    bool Load(std::string_view utf8);
+    friend struct DocumentAccess;
     ~XmlDocument() override;
 
     std::string parseError;
@@ -155,13 +171,16 @@ public:
     /// "xmlns" and "xmlns:p" for namespace declarations), or null.
     ComPtr<XmlNode> getNamedItem(std::u16string_view name);
 
-    XmlNamedNodeMap(std::shared_ptr<DocTree> tree, void* element) noexcept;
+    /// Wraps the attributes `map` of `tree`: over libxml2 the element (owned
+    /// by the tree), over MSXML an IXMLDOMNamedNodeMap whose reference the
+    /// map takes over (internal to the adapter).
+    XmlNamedNodeMap(std::shared_ptr<DocTree> tree, void* map) noexcept;
 
 private:
     ~XmlNamedNodeMap() override;
 
     std::shared_ptr<DocTree> sharedTree;
-    void* ownerElement; // xmlNode, owned by sharedTree
+    void* mapRef;
 };
 
 /// The result of selectNodes, in document order.
@@ -174,6 +193,8 @@ public:
     /// null (result code, never raises).
     HRESULT item(std::int32_t index, ComPtr<XmlNode>& out) noexcept;
 
+    /// Holds `nodes` of `tree`, taking over the references NodeRef says they
+    /// carry (internal to the adapter).
     XmlNodeList(std::shared_ptr<DocTree> tree, std::vector<NodeRef> nodes) noexcept;
 
 private:
@@ -183,7 +204,8 @@ private:
     std::vector<NodeRef> selected;
 };
 
-/// Creates a new, empty document. Never raises: E_OUTOFMEMORY when it cannot.
+/// Creates a new, empty document. Never raises: E_OUTOFMEMORY when it cannot,
+/// or over MSXML the failing step's code.
 HRESULT CreateXmlDocument(ComPtr<XmlDocument>& out) noexcept;
 
 /// Tests only: when set, every DOM operation (CreateXmlDocument included)

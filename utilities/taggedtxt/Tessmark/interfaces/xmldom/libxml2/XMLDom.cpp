@@ -1,9 +1,9 @@
 // The DOM adapter's objects: documents, nodes, attribute maps and node lists
 // over the shared libxml2 tree, with the DOM's raise-or-return conventions.
-#include "XMLDom.h"
+#include "xmldom/XMLDom.h"
 
-#include "CallGuard.h"
-#include "XMLDomTree.h"
+#include "xmldom/XMLDomCalls.h"
+#include "xmldom/libxml2/XMLDomTree.h"
 
 #include <tessmark/TessmarkText.h>
 
@@ -18,26 +18,8 @@
 namespace xmldom {
 namespace {
 
-std::atomic<FaultHook> faultHook{nullptr};
-
-// Raising operations: the test hook first, then the work; a failed
-// allocation raises E_OUTOFMEMORY like any other DOM failure.
-template <typename Work> auto Raising(const char* operation, Work&& work) {
-    if (HRESULT hr = detail::InjectedFault(operation); hr < 0)
-        throw ComError(hr, std::string("injected fault: ") + operation);
-    try {
-        return work();
-    } catch (const std::bad_alloc&) {
-        throw ComError(E_OUTOFMEMORY, "out of memory");
-    }
-}
-
-// Code-returning operations: nothing escapes, as at the module's boundary.
-template <typename Work> HRESULT Returning(const char* operation, Work&& work) noexcept {
-    if (HRESULT hr = detail::InjectedFault(operation); hr < 0)
-        return hr;
-    return CallGuarded(std::forward<Work>(work));
-}
+using detail::Raising;
+using detail::Returning;
 
 template <typename T, typename... Args> ComPtr<T> MakeCounted(Args&&... args) {
     // The object starts with the one reference the holder adopts.
@@ -186,18 +168,6 @@ void RefCounted::operator delete(void* block, std::size_t size) noexcept {
         ::operator delete(block);
 }
 
-HRESULT detail::InjectedFault(const char* operation) noexcept {
-    FaultHook hook = faultHook.load(std::memory_order_relaxed);
-    if (hook == nullptr) [[likely]]
-        return S_OK;
-    HRESULT hr = hook(operation);
-    return hr < 0 ? hr : S_OK;
-}
-
-void SetFaultHookForTesting(FaultHook hook) noexcept {
-    faultHook.store(hook);
-}
-
 // ---- XmlNode ---------------------------------------------------------------
 
 XmlNode::XmlNode(std::shared_ptr<DocTree> tree, NodeRef node) noexcept
@@ -326,35 +296,37 @@ ComPtr<XmlNodeList> XmlNode::selectNodes(std::u16string_view expression) {
 
 // ---- XmlDocument -----------------------------------------------------------
 
-XmlDocument::XmlDocument() : XmlNode(detail::NewEmptyTree(), NodeRef{}) {
-    nodeRef = NodeRef{sharedTree->doc, false};
-}
+// Parses well-formed UTF-8 into `document`, replacing what it held.
+struct DocumentAccess {
+    static bool Load(XmlDocument& document, std::string_view utf8) {
+        detail::ParseResult result = detail::ParseDocument(utf8);
+        const bool parsed = result.tree != nullptr;
+        std::shared_ptr<DocTree> tree = parsed ? std::move(result.tree) : detail::NewEmptyTree();
+        document.sharedTree = std::move(tree);
+        document.nodeRef = NodeRef{document.sharedTree->doc, false};
+        document.parseError = std::move(result.error);
+        return parsed;
+    }
+};
+
+XmlDocument::XmlDocument(std::shared_ptr<DocTree> tree, NodeRef document) noexcept
+    : XmlNode(std::move(tree), document) {}
 
 XmlDocument::~XmlDocument() = default;
 
 bool XmlDocument::loadXML(const char16_t* text) {
     return Raising("loadXML", [&] {
         // Unpaired surrogates arrive as U+FFFD, a character XML allows.
-        return Load(text ? tessmark::ToUtf8(text) : std::string());
+        return DocumentAccess::Load(*this, text ? tessmark::ToUtf8(text) : std::string());
     });
 }
 
 bool XmlDocument::loadXML(std::string_view utf8) {
     return Raising("loadXML", [&] {
         if (IsWellFormedUtf8(utf8))
-            return Load(utf8);
-        return Load(tessmark::ToUtf8(tessmark::ToUtf16(utf8)));
+            return DocumentAccess::Load(*this, utf8);
+        return DocumentAccess::Load(*this, tessmark::ToUtf8(tessmark::ToUtf16(utf8)));
     });
-}
-
-bool XmlDocument::Load(std::string_view utf8) {
-    detail::ParseResult result = detail::ParseDocument(utf8);
-    bool parsed = result.tree != nullptr;
-    std::shared_ptr<DocTree> tree = parsed ? std::move(result.tree) : detail::NewEmptyTree();
-    sharedTree = std::move(tree);
-    nodeRef = NodeRef{sharedTree->doc, false};
-    parseError = std::move(result.error);
-    return parsed;
 }
 
 ComPtr<XmlNode> XmlDocument::documentElement() {
@@ -381,15 +353,17 @@ HRESULT CreateXmlDocument(ComPtr<XmlDocument>& out) noexcept {
         // first calls must not run it twice.
         static std::once_flag initialised;
         std::call_once(initialised, [] { xmlInitParser(); });
-        out = MakeCounted<XmlDocument>();
+        std::shared_ptr<DocTree> tree = detail::NewEmptyTree();
+        const NodeRef document{tree->doc, false};
+        out = MakeCounted<XmlDocument>(std::move(tree), document);
         return S_OK;
     });
 }
 
 // ---- XmlNamedNodeMap -------------------------------------------------------
 
-XmlNamedNodeMap::XmlNamedNodeMap(std::shared_ptr<DocTree> tree, void* element) noexcept
-    : sharedTree(std::move(tree)), ownerElement(element) {}
+XmlNamedNodeMap::XmlNamedNodeMap(std::shared_ptr<DocTree> tree, void* map) noexcept
+    : sharedTree(std::move(tree)), mapRef(map) {}
 
 XmlNamedNodeMap::~XmlNamedNodeMap() = default;
 
@@ -397,7 +371,7 @@ ComPtr<XmlNode> XmlNamedNodeMap::getNamedItem(std::u16string_view name) {
     return Raising("getNamedItem", [&] {
         ComPtr<XmlNode> item;
         std::string wanted = tessmark::ToUtf8(name);
-        auto* element = static_cast<xmlNode*>(ownerElement);
+        auto* element = static_cast<xmlNode*>(mapRef); // the element owning the attributes
         if (auto declaration = DeclaredPrefix(wanted)) {
             for (xmlNs* ns = element->nsDef; ns != nullptr; ns = ns->next) {
                 if (ns->prefix == nullptr ? declaration->empty()

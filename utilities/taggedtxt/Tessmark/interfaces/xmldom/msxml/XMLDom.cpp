@@ -1,9 +1,11 @@
-// The DOM adapter's objects over MSXML 3: each wraps one COM interface and
-// turns its HRESULTs into the adapter's raise-or-return conventions; BSTRs
-// and VARIANTs live only inside a call.
-#include "XMLDom.h"
+// The DOM adapter's objects over MSXML 3 (its DOMDocument 3.0 class) through
+// COM: each holds references to MSXML's interfaces and turns their HRESULTs
+// into the adapter's raise-or-return conventions; BSTRs and VARIANTs live only
+// inside a call. What the documents answer (white space, text, xml, XPath) is
+// MSXML's own.
+#include "xmldom/XMLDom.h"
 
-#include "xmldom/CallGuard.h"
+#include "xmldom/XMLDomCalls.h"
 
 #include <tessmark/TessmarkText.h>
 
@@ -11,8 +13,10 @@
 #include <oleauto.h>
 
 #include <climits>
+#include <memory>
 #include <new>
 #include <utility>
+#include <vector>
 
 namespace xmldom {
 namespace {
@@ -24,15 +28,8 @@ constexpr CLSID kClsidDomDocument30 = {
 constexpr IID kIidXmlDomDocument2 = {
     0x2933BF95u, 0x7B36u, 0x11D2u, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
 
-std::atomic<FaultHook> faultHook{nullptr};
-
-HRESULT InjectedFault(const char* operation) noexcept {
-    FaultHook hook = faultHook.load(std::memory_order_relaxed);
-    if (hook == nullptr) [[likely]]
-        return S_OK;
-    const HRESULT hr = hook(operation);
-    return hr < 0 ? hr : S_OK;
-}
+using detail::Raising;
+using detail::Returning;
 
 // An owned BSTR, freed when the holder goes.
 class Bstr {
@@ -90,31 +87,14 @@ HRESULT Check(HRESULT hr) {
     return hr;
 }
 
-// Raising operations: the test hook first, then the work; a failed
-// allocation raises E_OUTOFMEMORY like any other DOM failure.
-template <typename Work> auto Raising(const char* operation, Work&& work) {
-    if (const HRESULT hr = InjectedFault(operation); hr < 0)
-        throw ComError(hr, std::string("injected fault: ") + operation);
-    try {
-        return work();
-    } catch (const std::bad_alloc&) {
-        throw ComError(E_OUTOFMEMORY, "out of memory");
-    }
-}
-
-// Code-returning operations: nothing escapes.
-template <typename Work> HRESULT Returning(const char* operation, Work&& work) noexcept {
-    if (const HRESULT hr = InjectedFault(operation); hr < 0)
-        return hr;
-    return CallGuarded(std::forward<Work>(work));
-}
-
-template <typename T, typename Interface> ComPtr<T> Wrap(Interface* raw) {
+// Wraps `raw` in a new counted object, which takes over the caller's
+// reference; null stays null.
+template <typename T, typename Interface, typename Ref> ComPtr<T> Wrap(Interface* raw, Ref ref) {
     if (!raw)
         return nullptr;
     T* object = nullptr;
     try {
-        object = new T(raw);
+        object = new T(nullptr, ref);
     } catch (...) {
         raw->Release();
         throw;
@@ -122,22 +102,54 @@ template <typename T, typename Interface> ComPtr<T> Wrap(Interface* raw) {
     return ComPtr<T>::adopt(object);
 }
 
+ComPtr<XmlNode> WrapNode(IXMLDOMNode* node) {
+    return Wrap<XmlNode>(node, NodeRef{node, false});
+}
+
+IXMLDOMNode* AsNode(NodeRef ref) noexcept {
+    return static_cast<IXMLDOMNode*>(ref.ptr);
+}
+
+void ReleaseNode(NodeRef ref) noexcept {
+    if (IXMLDOMNode* node = AsNode(ref))
+        node->Release();
+}
+
 } // namespace
 
-void SetFaultHookForTesting(FaultHook hook) noexcept {
-    faultHook.store(hook);
+void* RefCounted::operator new(std::size_t size) {
+    return ::operator new(size);
 }
+
+void RefCounted::operator delete(void* block, std::size_t) noexcept {
+    ::operator delete(block);
+}
+
+// The document's own interface: the node a document holds is its
+// IXMLDOMDocument2, seen as the IXMLDOMNode it extends.
+struct DocumentAccess {
+    static IXMLDOMDocument2* Document(const XmlDocument& document) noexcept {
+        return static_cast<IXMLDOMDocument2*>(AsNode(document.nodeRef));
+    }
+    static std::string& ParseError(XmlDocument& document) noexcept { return document.parseError; }
+    static std::u16string& SelectionName(XmlDocument& document) noexcept {
+        return document.selectionName;
+    }
+};
 
 // ---- XmlNode ---------------------------------------------------------------
 
-XmlNode::XmlNode(IXMLDOMNode* node) noexcept : node_(ComPtr<IXMLDOMNode>::adopt(node)) {}
+XmlNode::XmlNode(std::shared_ptr<DocTree> tree, NodeRef node) noexcept
+    : sharedTree(std::move(tree)), nodeRef(node) {}
 
-XmlNode::~XmlNode() = default;
+XmlNode::~XmlNode() {
+    ReleaseNode(nodeRef);
+}
 
 std::int32_t XmlNode::nodeType() {
     return Raising("nodeType", [&] {
         DOMNodeType type = NODE_INVALID;
-        Check(node_->get_nodeType(&type));
+        Check(AsNode(nodeRef)->get_nodeType(&type));
         return static_cast<std::int32_t>(type);
     });
 }
@@ -145,7 +157,7 @@ std::int32_t XmlNode::nodeType() {
 std::u16string XmlNode::nodeName() {
     return Raising("nodeName", [&] {
         Bstr name;
-        Check(node_->get_nodeName(name.out()));
+        Check(AsNode(nodeRef)->get_nodeName(name.out()));
         return name.str();
     });
 }
@@ -153,31 +165,31 @@ std::u16string XmlNode::nodeName() {
 ComPtr<XmlNode> XmlNode::firstChild() {
     return Raising("firstChild", [&] {
         IXMLDOMNode* child = nullptr;
-        Check(node_->get_firstChild(&child));
-        return Wrap<XmlNode>(child);
+        Check(AsNode(nodeRef)->get_firstChild(&child));
+        return WrapNode(child);
     });
 }
 
 ComPtr<XmlNode> XmlNode::nextSibling() {
     return Raising("nextSibling", [&] {
         IXMLDOMNode* sibling = nullptr;
-        Check(node_->get_nextSibling(&sibling));
-        return Wrap<XmlNode>(sibling);
+        Check(AsNode(nodeRef)->get_nextSibling(&sibling));
+        return WrapNode(sibling);
     });
 }
 
 ComPtr<XmlNamedNodeMap> XmlNode::attributes() {
     return Raising("attributes", [&] {
         IXMLDOMNamedNodeMap* map = nullptr;
-        Check(node_->get_attributes(&map));
-        return Wrap<XmlNamedNodeMap>(map);
+        Check(AsNode(nodeRef)->get_attributes(&map));
+        return Wrap<XmlNamedNodeMap>(map, static_cast<void*>(map));
     });
 }
 
 std::u16string XmlNode::text() {
     return Raising("text", [&] {
         Bstr text;
-        Check(node_->get_text(text.out()));
+        Check(AsNode(nodeRef)->get_text(text.out()));
         return text.str();
     });
 }
@@ -185,7 +197,7 @@ std::u16string XmlNode::text() {
 HRESULT XmlNode::getText(std::u16string& out) noexcept {
     return Returning("text", [&] {
         Bstr text;
-        const HRESULT hr = node_->get_text(text.out());
+        const HRESULT hr = AsNode(nodeRef)->get_text(text.out());
         if (hr >= 0)
             out = text.str();
         return hr;
@@ -195,7 +207,7 @@ HRESULT XmlNode::getText(std::u16string& out) noexcept {
 std::u16string XmlNode::xml() {
     return Raising("xml", [&] {
         Bstr xml;
-        Check(node_->get_xml(xml.out()));
+        Check(AsNode(nodeRef)->get_xml(xml.out()));
         return xml.str();
     });
 }
@@ -203,7 +215,7 @@ std::u16string XmlNode::xml() {
 HRESULT XmlNode::getXml(std::u16string& out) noexcept {
     return Returning("xml", [&] {
         Bstr xml;
-        const HRESULT hr = node_->get_xml(xml.out());
+        const HRESULT hr = AsNode(nodeRef)->get_xml(xml.out());
         if (hr >= 0)
             out = xml.str();
         return hr;
@@ -214,17 +226,39 @@ ComPtr<XmlNodeList> XmlNode::selectNodes(std::u16string_view expression) {
     return Raising("selectNodes", [&] {
         const Bstr query(expression);
         IXMLDOMNodeList* list = nullptr;
-        Check(node_->selectNodes(query.get(), &list));
+        Check(AsNode(nodeRef)->selectNodes(query.get(), &list));
         if (!list)
             throw ComError(E_FAIL, "no node list");
-        return Wrap<XmlNodeList>(list);
+        const ComPtr<IXMLDOMNodeList> holder = ComPtr<IXMLDOMNodeList>::adopt(list);
+        // Collected in full now, so that the list answers from what was
+        // selected whatever happens to the document afterwards.
+        long count = 0;
+        Check(holder->get_length(&count));
+        std::vector<NodeRef> nodes;
+        auto releaseAll = [&nodes] {
+            for (const NodeRef& ref : nodes)
+                ReleaseNode(ref);
+        };
+        try {
+            nodes.reserve(static_cast<std::size_t>(count > 0 ? count : 0));
+            for (long index = 0; index < count; ++index) {
+                IXMLDOMNode* node = nullptr;
+                Check(holder->get_item(index, &node));
+                if (node)
+                    nodes.push_back(NodeRef{node, false});
+            }
+            return ComPtr<XmlNodeList>::adopt(new XmlNodeList(nullptr, std::move(nodes)));
+        } catch (...) {
+            releaseAll();
+            throw;
+        }
     });
 }
 
 // ---- XmlDocument -----------------------------------------------------------
 
-XmlDocument::XmlDocument(IXMLDOMDocument2* document) noexcept
-    : XmlNode(document), document_(document) {} // the node adopts; document_ adds its own
+XmlDocument::XmlDocument(std::shared_ptr<DocTree> tree, NodeRef document) noexcept
+    : XmlNode(std::move(tree), document) {}
 
 XmlDocument::~XmlDocument() = default;
 
@@ -232,24 +266,26 @@ bool XmlDocument::loadXML(const char16_t* text) {
     return Raising("loadXML", [&] {
         const Bstr source(text ? std::u16string_view(text) : std::u16string_view());
         VARIANT_BOOL parsed = VARIANT_FALSE;
-        Check(document_->loadXML(source.get(), &parsed));
-        parseError_.clear();
+        Check(DocumentAccess::Document(*this)->loadXML(source.get(), &parsed));
+        parseError.clear();
         if (parsed != VARIANT_FALSE)
             return true;
         IXMLDOMParseError* error = nullptr;
-        if (document_->get_parseError(&error) >= 0 && error) {
+        if (DocumentAccess::Document(*this)->get_parseError(&error) >= 0 && error) {
             const ComPtr<IXMLDOMParseError> holder = ComPtr<IXMLDOMParseError>::adopt(error);
             Bstr reason;
             if (holder->get_reason(reason.out()) >= 0)
-                parseError_ = tessmark::ToUtf8(reason.str());
+                parseError = tessmark::ToUtf8(reason.str());
         }
-        if (parseError_.empty())
-            parseError_ = "not well-formed";
+        if (parseError.empty())
+            parseError = "not well-formed";
         return false;
     });
 }
 
 bool XmlDocument::loadXML(std::string_view narrow) {
+    if (const HRESULT hr = detail::InjectedFault("loadXML"); hr < 0)
+        throw ComError(hr, "injected fault: loadXML");
     if (narrow.size() > static_cast<std::size_t>(INT_MAX))
         throw ComError(E_OUTOFMEMORY, "text too long");
     std::u16string text;
@@ -267,9 +303,9 @@ bool XmlDocument::loadXML(std::string_view narrow) {
 ComPtr<XmlNode> XmlDocument::documentElement() {
     return Raising("documentElement", [&] {
         IXMLDOMElement* element = nullptr;
-        Check(document_->get_documentElement(&element));
+        Check(DocumentAccess::Document(*this)->get_documentElement(&element));
         // An element is a node: its interface extends IXMLDOMNode.
-        return Wrap<XmlNode>(static_cast<IXMLDOMNode*>(element));
+        return WrapNode(static_cast<IXMLDOMNode*>(element));
     });
 }
 
@@ -281,9 +317,9 @@ void XmlDocument::setProperty(std::u16string_view name, std::u16string_view valu
         VariantInit(&variant);
         variant.vt = VT_BSTR;
         variant.bstrVal = propertyValue.get(); // still owned by propertyValue
-        Check(document_->setProperty(propertyName.get(), variant));
+        Check(DocumentAccess::Document(*this)->setProperty(propertyName.get(), variant));
         if (name == u"SelectionLanguage")
-            selectionLanguage_ = value;
+            selectionName = value;
     });
 }
 
@@ -297,7 +333,7 @@ HRESULT CreateXmlDocument(ComPtr<XmlDocument>& out) noexcept {
             return hr;
         if (!document)
             return E_POINTER;
-        out = Wrap<XmlDocument>(document);
+        out = Wrap<XmlDocument>(document, NodeRef{static_cast<IXMLDOMNode*>(document), false});
         // Nothing outside the text itself is ever loaded: no external DTD or entity.
         hr = document->put_resolveExternals(VARIANT_FALSE);
         if (hr < 0)
@@ -308,48 +344,51 @@ HRESULT CreateXmlDocument(ComPtr<XmlDocument>& out) noexcept {
 
 // ---- XmlNamedNodeMap -------------------------------------------------------
 
-XmlNamedNodeMap::XmlNamedNodeMap(IXMLDOMNamedNodeMap* map) noexcept
-    : map_(ComPtr<IXMLDOMNamedNodeMap>::adopt(map)) {}
+XmlNamedNodeMap::XmlNamedNodeMap(std::shared_ptr<DocTree> tree, void* map) noexcept
+    : sharedTree(std::move(tree)), mapRef(map) {}
 
-XmlNamedNodeMap::~XmlNamedNodeMap() = default;
+XmlNamedNodeMap::~XmlNamedNodeMap() {
+    if (mapRef != nullptr)
+        static_cast<IXMLDOMNamedNodeMap*>(mapRef)->Release();
+}
 
 ComPtr<XmlNode> XmlNamedNodeMap::getNamedItem(std::u16string_view name) {
     return Raising("getNamedItem", [&] {
         const Bstr itemName(name);
         IXMLDOMNode* item = nullptr;
-        Check(map_->getNamedItem(itemName.get(), &item));
-        return Wrap<XmlNode>(item);
+        Check(static_cast<IXMLDOMNamedNodeMap*>(mapRef)->getNamedItem(itemName.get(), &item));
+        return WrapNode(item);
     });
 }
 
 // ---- XmlNodeList -----------------------------------------------------------
 
-XmlNodeList::XmlNodeList(IXMLDOMNodeList* list) noexcept
-    : list_(ComPtr<IXMLDOMNodeList>::adopt(list)) {}
+XmlNodeList::XmlNodeList(std::shared_ptr<DocTree> tree, std::vector<NodeRef> nodes) noexcept
+    : sharedTree(std::move(tree)), selected(std::move(nodes)) {}
 
-XmlNodeList::~XmlNodeList() = default;
+XmlNodeList::~XmlNodeList() {
+    for (const NodeRef& ref : selected)
+        ReleaseNode(ref);
+}
 
 HRESULT XmlNodeList::length(std::int32_t* out) noexcept {
     return Returning("length", [&] {
         if (out == nullptr)
             return E_POINTER;
-        long count = 0;
-        const HRESULT hr = list_->get_length(&count);
-        if (hr >= 0)
-            *out = static_cast<std::int32_t>(count);
-        return hr;
+        *out = static_cast<std::int32_t>(selected.size());
+        return S_OK;
     });
 }
 
 HRESULT XmlNodeList::item(std::int32_t index, ComPtr<XmlNode>& out) noexcept {
     out = nullptr;
     return Returning("item", [&] {
-        IXMLDOMNode* node = nullptr;
-        const HRESULT hr = list_->get_item(index, &node);
-        if (hr < 0)
-            return hr;
-        out = Wrap<XmlNode>(node);
-        return out ? S_OK : S_FALSE;
+        if (index < 0 || static_cast<std::size_t>(index) >= selected.size())
+            return S_FALSE;
+        IXMLDOMNode* node = AsNode(selected[static_cast<std::size_t>(index)]);
+        node->AddRef();
+        out = WrapNode(node);
+        return S_OK;
     });
 }
 

@@ -2,7 +2,7 @@
 // context per call, with its own error handler and a bound on its steps.
 // Only the "xml" prefix is bound, as the DOM binds no other until told to: a
 // prefix from the document is an undeclared prefix in an expression.
-#include "XMLDomTree.h"
+#include "xmldom/libxml2/XMLDomTree.h"
 
 #include <libxml/hash.h>
 #include <libxml/xmlversion.h>
