@@ -85,113 +85,126 @@ HRESULT TaggedTextComponent::RenderDataLookup(Resolution& call, const ComPtr<Xml
     return r;
 }
 
+// Find: the next cached document of `stream` after `search.start`; the first
+// miss of a call asks the provider once. S_FALSE when there is none left.
+HRESULT TaggedTextComponent::FindSourceDocument(const char16_t* stream, SourceSearch& search,
+                                                StorageItem*& item) {
+    item = nullptr;
+    std::uint32_t index = 0;
+    (void)sourceCache.FindAndGetItem(search.start, kSourcePath, stream, &item, &index);
+    if (!item && search.mayFetch) {
+        search.mayFetch = false;
+        if (FetchSourceData(kSourcePath, stream) < 0)
+            return S_FALSE;
+        const HRESULT hr =
+            sourceCache.FindAndGetItem(search.start, kSourcePath, stream, &item, &index);
+        if (hr < 0)
+            return Report(hr);
+    }
+    search.mayFetch = false;
+    if (!item)
+        return S_FALSE;
+    search.start = index + 1; // the next search resumes after this document
+    return S_OK;
+}
+
+// Select: what `expression` selects in `item`, from the item's memo when it
+// has one (a cached document never changes: what an expression selected in
+// it once, it selects again), else through the DOM. S_FALSE when the
+// document is passed over: no root, or the expression fails there (that
+// failure is remembered; others may pass).
+HRESULT TaggedTextComponent::SelectSourceTexts(StorageItem& item, std::u16string_view expression,
+                                               SourceSelection& out) {
+    out.known = item.FindSelection(expression);
+    if (out.known)
+        return S_OK;
+    ComPtr<XmlNode> root;
+    item.GetContents(nullptr, nullptr, nullptr, &root);
+    // The one place that catches raised DOM errors.
+    try {
+        if (!root)
+            throw ComError(E_POINTER, "document has no root element");
+        out.list = root->selectNodes(expression);
+    } catch (const ComError& error) {
+        if (error.code() == E_FAIL) {
+            Selection failed;
+            failed.failed = true;
+            sourceCache.KeepSelection(item, expression, std::move(failed));
+        }
+        return S_FALSE;
+    } catch (const std::bad_alloc&) {
+        return S_FALSE;
+    }
+    return out.list ? S_OK : S_FALSE;
+}
+
+// Write: the selected texts to the sink, in order; a fresh selection is kept
+// as the item's memo when complete and no callback destroyed the item.
+HRESULT TaggedTextComponent::WriteSourceTexts(Resolution& call, StorageItem& item,
+                                              std::u16string_view expression,
+                                              const SourceSelection& selected,
+                                              const char16_t* style, bool& found) {
+    if (selected.known) {
+        for (const std::u16string& text : selected.known->texts) {
+            found = true;
+            if (call.AppendText(text.c_str(), style) < 0 && call.overLimit)
+                break;
+        }
+        return S_OK;
+    }
+    const std::uint64_t generation = sourceCache.Generation();
+    Selection selection;
+    bool remember = true; // false once a text could not be kept
+    std::int32_t length = 0;
+    HRESULT hr = selected.list->length(&length);
+    if (hr < 0)
+        return Report(hr);
+    ComPtr<XmlNode> node;
+    for (std::int32_t i = 0; i < length && !call.overLimit; ++i) {
+        std::u16string text;
+        hr = selected.list->item(i, node);
+        if (hr >= 0 && node)
+            hr = node->getText(text);
+        if (hr < 0)
+            return Report(hr);
+        if (!node)
+            continue;
+        found = true;
+        (void)call.AppendText(text.c_str(), style);
+        try {
+            if (remember)
+                selection.texts.push_back(std::move(text));
+        } catch (const std::bad_alloc&) {
+            remember = false; // the lookup goes on; only the memory is lost
+        }
+    }
+    if (remember && !call.overLimit && sourceCache.Generation() == generation)
+        sourceCache.KeepSelection(item, expression, std::move(selection));
+    return S_OK;
+}
+
 HRESULT TaggedTextComponent::LookupSourceText(Resolution& call, const char16_t* stream,
                                               const char16_t* select, const char16_t* style) {
     if (!select)
         return Report(E_INVALIDARG);
     ApplyPendingClear();
-    std::uint32_t start = 0;
-    bool mayFetch = true;
+    SourceSearch search;
     bool found = false;
-    HRESULT result = S_OK;
-    ComPtr<XmlNode> root;
-    ComPtr<xmldom::XmlNodeList> list;
-    ComPtr<XmlNode> node;
-
     while (!found) {
         StorageItem* item = nullptr;
-        std::uint32_t index = 0;
-        (void)sourceCache.FindAndGetItem(start, kSourcePath, stream, &item, &index);
-        if (!item && mayFetch) {
-            // Only the first search of a call may ask the provider.
-            if (FetchSourceData(kSourcePath, stream) < 0) {
-                result = S_FALSE;
-                break;
-            }
-            const HRESULT hr =
-                sourceCache.FindAndGetItem(start, kSourcePath, stream, &item, &index);
-            if (hr < 0) {
-                result = Report(hr);
-                break;
-            }
-        }
-        mayFetch = false;
-        if (!item) {
-            result = S_FALSE;
-            break;
-        }
-        start = index + 1; // the next search resumes after this document
-        item->GetContents(nullptr, nullptr, nullptr, &root);
+        if (const HRESULT hr = FindSourceDocument(stream, search, item); hr != S_OK)
+            return hr < 0 ? hr : S_FALSE;
         if (select[0] != u'/')
             continue;
-
-        // A cached document never changes: what an expression selected in
-        // it once, it selects again.
         const std::u16string_view expression(select);
-        if (const std::shared_ptr<const Selection> known = item->FindSelection(expression)) {
-            for (const std::u16string& text : known->texts) {
-                found = true;
-                if (call.AppendText(text.c_str(), style) < 0 && call.overLimit)
-                    break;
-            }
+        SourceSelection selected;
+        if (SelectSourceTexts(*item, expression, selected) != S_OK)
             continue;
-        }
-        const std::uint64_t generation = sourceCache.Generation();
-        Selection selection;
-        bool remember = true; // false once a text could not be kept
-
-        // The one place that catches raised DOM errors: a document whose
-        // selection fails is passed over for the next one.
-        try {
-            if (!root)
-                throw ComError(E_POINTER, "document has no root element");
-            list = root->selectNodes(expression);
-        } catch (const ComError& error) {
-            // The expression's own failure is remembered; others may pass.
-            if (error.code() == E_FAIL) {
-                selection.failed = true;
-                sourceCache.KeepSelection(*item, expression, std::move(selection));
-            }
-            continue;
-        } catch (const std::bad_alloc&) {
-            continue;
-        }
-        if (!list)
-            continue;
-
-        std::int32_t length = 0;
-        HRESULT hr = list->length(&length);
-        if (hr < 0) {
-            result = Report(hr);
-            break;
-        }
-        for (std::int32_t i = 0; i < length && result >= 0 && !call.overLimit; ++i) {
-            std::u16string text;
-            hr = list->item(i, node);
-            if (hr >= 0 && node)
-                hr = node->getText(text);
-            if (hr < 0) {
-                result = Report(hr);
-            } else if (node) {
-                found = true;
-                (void)call.AppendText(text.c_str(), style);
-                try {
-                    if (remember)
-                        selection.texts.push_back(std::move(text));
-                } catch (const std::bad_alloc&) {
-                    remember = false; // the lookup goes on; only the memory is lost
-                }
-            }
-        }
-        if (result < 0)
-            break;
-        // Kept only when complete, and when no callback destroyed the item.
-        if (remember && !call.overLimit && sourceCache.Generation() == generation)
-            sourceCache.KeepSelection(*item, expression, std::move(selection));
+        if (const HRESULT hr = WriteSourceTexts(call, *item, expression, selected, style, found);
+            hr < 0)
+            return hr;
     }
-    if (result >= 0 && !found)
-        result = S_FALSE;
-    return result;
+    return S_OK;
 }
 
 } // namespace tessmark

@@ -18,6 +18,7 @@
 namespace tessmark {
 
 class TaggedTextComponent;
+struct FieldRendering;
 
 /// The module-wide list of live components, non-owning, in creation order.
 /// Constant-initialised, so it is ready before any static constructor runs.
@@ -170,6 +171,7 @@ public:
     const xmldom::XmlDocument* MarkupDocument() const noexcept { return markupDoc.get(); }
 
 private:
+    friend struct FieldRendering; // the field elements' renderers (RenderNode.cpp)
     ObjectBase& Owner() noexcept override { return *this; }
 
     // Mark-up check, resolution and walk.
@@ -184,6 +186,21 @@ private:
                              const char16_t* style);
     HRESULT LookupSourceText(Resolution& call, const char16_t* stream, const char16_t* select,
                              const char16_t* style);
+    // LookupSourceText's three steps: find the next document, select in it,
+    // write what was selected.
+    struct SourceSearch {
+        std::uint32_t start = 0;
+        bool mayFetch = true; // only the first search of a call asks the provider
+    };
+    struct SourceSelection {
+        std::shared_ptr<const Selection> known; // the item's memo, or
+        ComPtr<xmldom::XmlNodeList> list;       // a fresh selection
+    };
+    HRESULT FindSourceDocument(const char16_t* stream, SourceSearch& search, StorageItem*& item);
+    HRESULT SelectSourceTexts(StorageItem& item, std::u16string_view expression,
+                              SourceSelection& out);
+    HRESULT WriteSourceTexts(Resolution& call, StorageItem& item, std::u16string_view expression,
+                             const SourceSelection& selected, const char16_t* style, bool& found);
     HRESULT FetchSourceData(const char16_t* path, const char16_t* key);
     /// Runs a clear that another thread asked for while a call was running.
     void ApplyPendingClear();
