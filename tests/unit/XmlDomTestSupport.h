@@ -45,30 +45,30 @@ inline bool Parses(std::string_view xml) {
 }
 
 /// The nodes `expression` selects from `context`.
-inline std::vector<ComPtr<XmlNode>> Select(XmlNode& context, std::string_view expression) {
-    ComPtr<XmlNodeList> list = context.selectNodes(Utf16(expression));
+inline std::vector<XmlNode> Select(const XmlNode& context, std::string_view expression) {
+    XmlNodeList list = context.selectNodes(Utf16(expression));
     std::int32_t count = -1;
-    EXPECT_EQ(list->length(&count), S_OK);
-    std::vector<ComPtr<XmlNode>> nodes;
+    EXPECT_EQ(list.length(&count), S_OK);
+    std::vector<XmlNode> nodes;
     for (std::int32_t i = 0; i < count; ++i) {
-        ComPtr<XmlNode> node;
-        EXPECT_EQ(list->item(i, node), S_OK);
+        XmlNode node;
+        EXPECT_EQ(list.item(i, node), S_OK);
         nodes.push_back(node);
     }
     return nodes;
 }
 
 /// The one node `expression` selects from `context` (null unless exactly one).
-inline ComPtr<XmlNode> SelectOne(XmlNode& context, std::string_view expression) {
-    std::vector<ComPtr<XmlNode>> nodes = Select(context, expression);
+inline XmlNode SelectOne(const XmlNode& context, std::string_view expression) {
+    std::vector<XmlNode> nodes = Select(context, expression);
     EXPECT_EQ(nodes.size(), 1u) << expression;
-    return nodes.size() == 1 ? nodes.front() : nullptr;
+    return nodes.size() == 1 ? nodes.front() : XmlNode();
 }
 
 /// The text of the node `expression` selects in `doc`, as UTF-8.
 inline std::string TextOf(XmlDocument& doc, std::string_view expression) {
-    ComPtr<XmlNode> node = SelectOne(doc, expression);
-    return node ? Utf8(node->text()) : std::string("<no node>");
+    XmlNode node = SelectOne(doc, expression);
+    return node ? Utf8(node.text()) : std::string("<no node>");
 }
 
 /// Counts what reaches libxml2's process-wide error channels while it lives,

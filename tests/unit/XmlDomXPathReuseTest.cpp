@@ -10,15 +10,15 @@
 namespace xmldom::testing {
 namespace {
 
-std::vector<std::string> Texts(XmlNode& context, std::string_view expression) {
+std::vector<std::string> Texts(const XmlNode& context, std::string_view expression) {
     std::vector<std::string> texts;
-    for (const ComPtr<XmlNode>& node : Select(context, expression))
-        texts.push_back(Utf8(node->text()));
+    for (const XmlNode& node : Select(context, expression))
+        texts.push_back(Utf8(node.text()));
     return texts;
 }
 
 // A raised selection's description, or "" when it did not raise.
-std::string SelectionError(XmlNode& context, std::string_view expression) {
+std::string SelectionError(const XmlNode& context, std::string_view expression) {
     try {
         context.selectNodes(Utf16(expression));
     } catch (const ComError& error) {
@@ -37,10 +37,10 @@ TEST(XmlDomXPathReuse, OneExpressionAnswersForEachDocumentInTurn) {
         EXPECT_EQ(Texts(*second, "/r/v"), (Strings{"3"}));
     }
     // The context node is each call's own, with a kept expression too.
-    ComPtr<XmlNode> v = SelectOne(*first, "/r/v[2]");
+    XmlNode v = SelectOne(*first, "/r/v[2]");
     ASSERT_TRUE(v);
-    EXPECT_EQ(Texts(*v, "."), (Strings{"2"}));
-    EXPECT_EQ(Texts(*v, "preceding-sibling::v"), (Strings{"1"}));
+    EXPECT_EQ(Texts(v, "."), (Strings{"2"}));
+    EXPECT_EQ(Texts(v, "preceding-sibling::v"), (Strings{"1"}));
 }
 
 TEST(XmlDomXPathReuse, ADocumentGoneLeavesNothingForTheNext) {
@@ -111,9 +111,9 @@ TEST(XmlDomXPathReuse, ThreadsSelectAtTheSameTime) {
                     ++wrong[t];
                     continue;
                 }
-                ComPtr<XmlNodeList> list = doc->selectNodes(u"/r/v");
-                ComPtr<XmlNode> node;
-                if (list->item(0, node) != S_OK || Utf8(node->text()) != value)
+                XmlNodeList list = doc->selectNodes(u"/r/v");
+                XmlNode node;
+                if (list.item(0, node) != S_OK || Utf8(node.text()) != value)
                     ++wrong[t];
             }
         });

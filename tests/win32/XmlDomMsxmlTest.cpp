@@ -35,15 +35,15 @@ ComPtr<XmlDocument> Parse(std::u16string_view xml) {
     return doc;
 }
 
-std::vector<std::string> SelectTexts(XmlNode& context, std::u16string_view expression) {
-    ComPtr<XmlNodeList> list = context.selectNodes(expression);
+std::vector<std::string> SelectTexts(const XmlNode& context, std::u16string_view expression) {
+    XmlNodeList list = context.selectNodes(expression);
     std::int32_t count = -1;
-    EXPECT_EQ(list->length(&count), S_OK);
+    EXPECT_EQ(list.length(&count), S_OK);
     std::vector<std::string> texts;
     for (std::int32_t i = 0; i < count; ++i) {
-        ComPtr<XmlNode> node;
-        EXPECT_EQ(list->item(i, node), S_OK);
-        texts.push_back(Utf8(node->text()));
+        XmlNode node;
+        EXPECT_EQ(list.item(i, node), S_OK);
+        texts.push_back(Utf8(node.text()));
     }
     return texts;
 }
@@ -61,9 +61,9 @@ TEST(XmlDomMsxml, LoadsAndReplacesContent) {
     EXPECT_FALSE(doc->documentElement()) << "a new document is empty";
     EXPECT_TRUE(doc->loadXML(u"<a><b/></a>"));
     EXPECT_TRUE(doc->parseErrorReason().empty());
-    EXPECT_EQ(doc->documentElement()->nodeName(), u"a");
+    EXPECT_EQ(doc->documentElement().nodeName(), u"a");
     EXPECT_TRUE(doc->loadXML(u"<c/>"));
-    EXPECT_EQ(doc->documentElement()->nodeName(), u"c");
+    EXPECT_EQ(doc->documentElement().nodeName(), u"c");
 
     for (const char16_t* broken : {u"<a>", u"text only", u"<a></b>", u""}) {
         SCOPED_TRACE(Utf8(broken));
@@ -80,16 +80,16 @@ TEST(XmlDomMsxml, NarrowTextIsInTheAnsiCodePage) {
     const int units = MultiByteToWideChar(CP_ACP, 0, "caf\xE9", 4, expected, 16);
     ComPtr<XmlDocument> doc = NewDocument();
     ASSERT_TRUE(doc->loadXML(std::string_view(narrow)));
-    EXPECT_EQ(doc->documentElement()->text(),
+    EXPECT_EQ(doc->documentElement().text(),
               std::u16string(reinterpret_cast<const char16_t*>(expected), units));
 }
 
 TEST(XmlDomMsxml, NodeTypesAndNames) {
     ComPtr<XmlDocument> doc =
         Parse(u"<?xml version=\"1.0\"?><r a=\"1\">t<![CDATA[c]]><!--m--><?pi d?><e/></r>");
-    EXPECT_EQ(doc->nodeType(), NODE_DOCUMENT);
-    EXPECT_EQ(doc->nodeName(), u"#document");
-    ComPtr<XmlNode> root = doc->documentElement();
+    EXPECT_EQ(doc->node().nodeType(), NODE_DOCUMENT);
+    EXPECT_EQ(doc->node().nodeName(), u"#document");
+    XmlNode root = doc->documentElement();
     struct Expected {
         std::int32_t type;
         const char16_t* name;
@@ -99,42 +99,42 @@ TEST(XmlDomMsxml, NodeTypesAndNames) {
                                  {NODE_COMMENT, u"#comment"},
                                  {NODE_PROCESSING_INSTRUCTION, u"pi"},
                                  {NODE_ELEMENT, u"e"}};
-    ComPtr<XmlNode> child = root->firstChild();
+    XmlNode child = root.firstChild();
     for (const Expected& expected : children) {
         ASSERT_TRUE(child);
-        EXPECT_EQ(child->nodeType(), expected.type);
-        EXPECT_EQ(child->nodeName(), expected.name);
-        child = child->nextSibling();
+        EXPECT_EQ(child.nodeType(), expected.type);
+        EXPECT_EQ(child.nodeName(), expected.name);
+        child = child.nextSibling();
     }
     EXPECT_FALSE(child) << "null past the last sibling";
-    EXPECT_FALSE(root->firstChild()->firstChild());
+    EXPECT_FALSE(root.firstChild().firstChild());
 }
 
 TEST(XmlDomMsxml, AttributesByQualifiedName) {
     ComPtr<XmlDocument> doc = Parse(u"<r xmlns:p=\"urn:p\" a=\"1\" p:b=\"2\">text</r>");
-    ComPtr<XmlNamedNodeMap> attributes = doc->documentElement()->attributes();
+    XmlNamedNodeMap attributes = doc->documentElement().attributes();
     ASSERT_TRUE(attributes);
-    EXPECT_EQ(attributes->getNamedItem(u"a")->text(), u"1");
-    EXPECT_EQ(attributes->getNamedItem(u"p:b")->text(), u"2");
+    EXPECT_EQ(attributes.getNamedItem(u"a").text(), u"1");
+    EXPECT_EQ(attributes.getNamedItem(u"p:b").text(), u"2");
     // Namespace declarations ("xmlns:p") are left out: Wine's MSXML does not
     // serve them by name, where Windows' own and the libxml2 adapter do
     // (README, "Differences on Windows").
-    EXPECT_FALSE(attributes->getNamedItem(u"missing"));
-    EXPECT_FALSE(attributes->getNamedItem(u"A")) << "names are case-sensitive";
-    EXPECT_FALSE(doc->documentElement()->firstChild()->attributes()) << "a text node has none";
+    EXPECT_FALSE(attributes.getNamedItem(u"missing"));
+    EXPECT_FALSE(attributes.getNamedItem(u"A")) << "names are case-sensitive";
+    EXPECT_FALSE(doc->documentElement().firstChild().attributes()) << "a text node has none";
 }
 
 TEST(XmlDomMsxml, TextAndXml) {
     ComPtr<XmlDocument> doc = Parse(u"<r>\n  <v>Ada</v>\n  <v>Lovelace</v>\n</r>");
-    ComPtr<XmlNode> root = doc->documentElement();
-    EXPECT_EQ(root->text(), u"Ada Lovelace");
+    XmlNode root = doc->documentElement();
+    EXPECT_EQ(root.text(), u"Ada Lovelace");
     std::u16string text;
-    EXPECT_EQ(root->getText(text), S_OK);
+    EXPECT_EQ(root.getText(text), S_OK);
     EXPECT_EQ(text, u"Ada Lovelace");
     std::u16string xml;
-    EXPECT_EQ(root->getXml(xml), S_OK);
-    EXPECT_EQ(xml, root->xml());
-    EXPECT_EQ(Parse(u"<a x=\"1\">&amp;<b/></a>")->documentElement()->xml(),
+    EXPECT_EQ(root.getXml(xml), S_OK);
+    EXPECT_EQ(xml, root.xml());
+    EXPECT_EQ(Parse(u"<a x=\"1\">&amp;<b/></a>")->documentElement().xml(),
               u"<a x=\"1\">&amp;<b/></a>");
 }
 
@@ -146,8 +146,8 @@ TEST(XmlDomMsxml, SelectNodesInXPath) {
     EXPECT_EQ(SelectTexts(*doc, u"//t"), (Texts{"Alpha", "Beta"}));
     EXPECT_EQ(SelectTexts(*doc, u"//book/@id"), (Texts{"1", "2"}));
     EXPECT_EQ(SelectTexts(*doc, u"/lib/book[last()]/t"), (Texts{"Beta"}));
-    ComPtr<XmlNode> first = doc->documentElement()->firstChild();
-    EXPECT_EQ(SelectTexts(*first, u"t"), (Texts{"Alpha"})) << "the node is the context";
+    XmlNode first = doc->documentElement().firstChild();
+    EXPECT_EQ(SelectTexts(first, u"t"), (Texts{"Alpha"})) << "the node is the context";
     EXPECT_EQ(SelectTexts(*doc, u"/nothing"), Texts{}) << "no match is an empty list";
 }
 
@@ -161,24 +161,28 @@ TEST(XmlDomMsxml, RejectedExpressionsRaise) {
 
 TEST(XmlDomMsxml, NodeListReadsReturnCodes) {
     ComPtr<XmlDocument> doc = Parse(u"<a><b/><b/></a>");
-    ComPtr<XmlNodeList> list = doc->selectNodes(u"//b");
-    EXPECT_EQ(list->length(nullptr), E_POINTER);
-    ComPtr<XmlNode> node;
-    EXPECT_EQ(list->item(2, node), S_FALSE);
+    XmlNodeList list = doc->selectNodes(u"//b");
+    EXPECT_EQ(list.length(nullptr), E_POINTER);
+    XmlNode node;
+    EXPECT_EQ(list.item(2, node), S_FALSE);
     EXPECT_FALSE(node);
-    EXPECT_EQ(list->item(-1, node), S_FALSE);
-    EXPECT_EQ(list->item(1, node), S_OK);
+    EXPECT_EQ(list.item(-1, node), S_FALSE);
+    EXPECT_EQ(list.item(1, node), S_OK);
     EXPECT_TRUE(node);
 }
 
-TEST(XmlDomMsxml, NodesOutliveTheirDocumentsHolder) {
-    ComPtr<XmlNode> root;
+TEST(XmlDomMsxml, NodesOutliveTheirDocumentWhileItsTreeIsHeld) {
+    XmlTree tree;
+    XmlNode root;
     {
         ComPtr<XmlDocument> doc = Parse(u"<a>kept</a>");
-        root = doc->documentElement();
+        tree = doc->tree();
+        root = tree.documentElement();
+        ASSERT_TRUE(doc->loadXML(u"<other/>"));
+        EXPECT_EQ(root.nodeName(), u"a") << "a reload leaves the held nodes as they were";
     }
-    EXPECT_EQ(root->text(), u"kept");
-    EXPECT_EQ(root->nodeName(), u"a");
+    EXPECT_EQ(root.text(), u"kept");
+    EXPECT_EQ(root.nodeName(), u"a");
 }
 
 TEST(XmlDomMsxml, RefusedPropertyRaises) {
@@ -196,8 +200,8 @@ HRESULT FailAt(const char* operation) {
 
 TEST(XmlDomMsxml, InjectedFaultsRaiseOrReturnAsTheOperationDoes) {
     ComPtr<XmlDocument> doc = Parse(u"<a x=\"1\"><b/></a>");
-    ComPtr<XmlNode> root = doc->documentElement();
-    ComPtr<XmlNodeList> list = doc->selectNodes(u"//b");
+    XmlNode root = doc->documentElement();
+    XmlNodeList list = doc->selectNodes(u"//b");
     SetFaultHookForTesting(&FailAt);
     injected = static_cast<HRESULT>(0x80070005u);
     struct RaisingCase {
@@ -208,14 +212,14 @@ TEST(XmlDomMsxml, InjectedFaultsRaiseOrReturnAsTheOperationDoes) {
         {"loadXML", [&] { doc->loadXML(u"<a/>"); }},
         {"documentElement", [&] { doc->documentElement(); }},
         {"setProperty", [&] { doc->setProperty(u"SelectionLanguage", u"XPath"); }},
-        {"nodeType", [&] { root->nodeType(); }},
-        {"nodeName", [&] { root->nodeName(); }},
-        {"firstChild", [&] { root->firstChild(); }},
-        {"nextSibling", [&] { root->nextSibling(); }},
-        {"attributes", [&] { root->attributes(); }},
-        {"text", [&] { root->text(); }},
-        {"xml", [&] { root->xml(); }},
-        {"selectNodes", [&] { root->selectNodes(u"b"); }},
+        {"nodeType", [&] { root.nodeType(); }},
+        {"nodeName", [&] { root.nodeName(); }},
+        {"firstChild", [&] { root.firstChild(); }},
+        {"nextSibling", [&] { root.nextSibling(); }},
+        {"attributes", [&] { root.attributes(); }},
+        {"text", [&] { root.text(); }},
+        {"xml", [&] { root.xml(); }},
+        {"selectNodes", [&] { root.selectNodes(u"b"); }},
     };
     for (const RaisingCase& c : raising) {
         SCOPED_TRACE(c.operation);
@@ -224,16 +228,16 @@ TEST(XmlDomMsxml, InjectedFaultsRaiseOrReturnAsTheOperationDoes) {
     }
     std::u16string out;
     std::int32_t count = 0;
-    ComPtr<XmlNode> node;
+    XmlNode node;
     ComPtr<XmlDocument> created;
     injectedAt = "text";
-    EXPECT_EQ(root->getText(out), injected);
+    EXPECT_EQ(root.getText(out), injected);
     injectedAt = "xml";
-    EXPECT_EQ(root->getXml(out), injected);
+    EXPECT_EQ(root.getXml(out), injected);
     injectedAt = "length";
-    EXPECT_EQ(list->length(&count), injected);
+    EXPECT_EQ(list.length(&count), injected);
     injectedAt = "item";
-    EXPECT_EQ(list->item(0, node), injected);
+    EXPECT_EQ(list.item(0, node), injected);
     injectedAt = "CreateXmlDocument";
     EXPECT_EQ(CreateXmlDocument(created), injected);
     EXPECT_FALSE(created);

@@ -32,7 +32,7 @@ void CopyBounded(std::u16string_view text, char16_t (&out)[kValueTextSize]) {
 // written after it.
 struct FieldCall {
     Resolution& call;
-    const ComPtr<XmlNode>& node;
+    const XmlNode& node;
     const std::optional<std::u16string>& ownStyle;
     const char16_t* style;
     char16_t (&valueText)[kValueTextSize];
@@ -134,53 +134,53 @@ struct FieldRendering {
         {u"intstgxml", DataLookup},
     };
 
-    /// The renderer of the element `name`; null for any other name.
-    static Render Find(std::u16string_view name) noexcept {
+    /// The renderer of the element `node`, by its name; null for any other.
+    static Render Find(const XmlNode& node) {
         for (const Entry& entry : kFields) {
-            if (entry.name == name)
+            if (node.hasName(entry.name))
                 return entry.render;
         }
         return nullptr;
     }
 };
 
-HRESULT TaggedTextComponent::RenderNode(Resolution& call, const ComPtr<XmlNode>& node) {
+HRESULT TaggedTextComponent::RenderNode(Resolution& call, const XmlNode& node) {
     char16_t valueText[kValueTextSize]; // filled only by the fields that have a value
     valueText[0] = u'\0';
     HRESULT result = S_OK;
 
     // The node's own style attribute, else the body style; never inherited.
     std::optional<std::u16string> ownStyle;
-    if (ComPtr<xmldom::XmlNamedNodeMap> attributes = node->attributes()) {
-        if (ComPtr<XmlNode> attribute = attributes->getNamedItem(attrStyle)) {
+    if (const xmldom::XmlNamedNodeMap attributes = node.attributes()) {
+        if (const XmlNode attribute = attributes.getNamedItem(attrStyle)) {
             std::u16string value;
-            if (attribute->getText(value) >= 0)
+            if (attribute.getText(value) >= 0)
                 ownStyle = std::move(value);
         }
     }
     const std::optional<std::u16string>& style = ownStyle ? ownStyle : call.bodyStyle;
     const char16_t* nodeStyle = style ? style->c_str() : nullptr;
 
-    const std::int32_t type = node->nodeType();
+    const std::int32_t type = node.nodeType();
     if (type == xmldom::NODE_TEXT || type == xmldom::NODE_CDATA_SECTION) {
-        const std::u16string text = node->text();
-        (void)call.AppendText(text.c_str(), nodeStyle);
+        call.text.clear();
+        if (const HRESULT hr = node.appendText(call.text); hr < 0)
+            throw ComError(hr, "text");
+        (void)call.AppendText(call.text.c_str(), nodeStyle);
         return S_OK;
     }
 
-    const std::u16string name = node->nodeName();
-    if (const FieldRendering::Render render = FieldRendering::Find(name)) {
+    if (const FieldRendering::Render render = FieldRendering::Find(node)) {
         FieldCall field{call, node, ownStyle, nodeStyle, valueText};
         result = render(*this, field);
         if (result < 0)
             return result;
     } else {
         // Any other node is written as its own mark-up.
-        std::u16string xml;
-        result = node->getXml(xml);
+        result = node.getXml(call.text);
         if (result < 0)
             return Report(result);
-        (void)call.AppendText(xml.c_str(), nodeStyle);
+        (void)call.AppendText(call.text.c_str(), nodeStyle);
     }
 
     if (valueText[0] != u'\0')

@@ -1,5 +1,7 @@
-// The DOM adapter's objects: documents, nodes, attribute maps and node lists
-// over the shared libxml2 tree, with the DOM's raise-or-return conventions.
+// The DOM adapter's documents over the shared libxml2 tree, and the node,
+// attribute-map and node-list values that point into it, with the DOM's
+// raise-or-return conventions. A value is a pointer into the tree and the
+// tree it belongs to; nothing here counts references per node.
 #include "xmldom/XMLDom.h"
 
 #include "xmldom/XMLDomCalls.h"
@@ -21,66 +23,6 @@ namespace {
 using detail::Raising;
 using detail::Returning;
 
-template <typename T, typename... Args> ComPtr<T> MakeCounted(Args&&... args) {
-    // The object starts with the one reference the holder adopts.
-    return ComPtr<T>::adopt(new T(std::forward<Args>(args)...));
-}
-
-// Under AddressSanitizer every block goes back to the heap at once, so that
-// a use after release is still caught.
-#if defined(__SANITIZE_ADDRESS__)
-#define TESSMARK_KEEP_BLOCKS 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TESSMARK_KEEP_BLOCKS 0
-#endif
-#endif
-#ifndef TESSMARK_KEEP_BLOCKS
-#define TESSMARK_KEEP_BLOCKS 1
-#endif
-
-// Blocks of the small counted objects, kept per thread for reuse. Larger
-// objects (documents) go to the global heap.
-class BlockCache {
-public:
-    static constexpr std::size_t kBlockSize = 64;
-    static constexpr std::size_t kMaxKept = TESSMARK_KEEP_BLOCKS ? 4096 : 0;
-
-    ~BlockCache() {
-        while (Block* block = freeBlocks) {
-            freeBlocks = block->next;
-            ::operator delete(block);
-        }
-    }
-    void* Take() {
-        if (Block* block = freeBlocks) {
-            freeBlocks = block->next;
-            --keptCount;
-            return block;
-        }
-        return ::operator new(kBlockSize);
-    }
-    void Give(void* memory) noexcept {
-        if (keptCount >= kMaxKept) {
-            ::operator delete(memory);
-            return;
-        }
-        auto* block = static_cast<Block*>(memory);
-        block->next = freeBlocks;
-        freeBlocks = block;
-        ++keptCount;
-    }
-
-private:
-    struct Block {
-        Block* next;
-    };
-    Block* freeBlocks = nullptr;
-    std::size_t keptCount = 0;
-};
-
-thread_local BlockCache blockCache;
-
 xmlNode* AsNode(NodeRef ref) {
     return ref.namespaceDecl ? nullptr : static_cast<xmlNode*>(ref.ptr);
 }
@@ -93,14 +35,67 @@ std::u16string ToUtf16(std::string_view utf8) {
     return tessmark::ToUtf16(utf8);
 }
 
-// For "xmlns" an empty prefix, for "xmlns:p" the prefix; nothing for other
-// names (and for "xmlns:" itself, which declares nothing).
-std::optional<std::string_view> DeclaredPrefix(std::string_view name) {
-    if (name == "xmlns")
-        return std::string_view();
-    if (name.size() > 6 && name.substr(0, 6) == "xmlns:")
-        return name.substr(6);
-    return std::nullopt;
+// Appends UTF-8 `text` to `out` as UTF-16.
+void AppendUtf16(std::string_view utf8, std::u16string& out) {
+    if (out.empty()) {
+        out = tessmark::ToUtf16(utf8);
+        return;
+    }
+    out += tessmark::ToUtf16(utf8);
+}
+
+// Whether UTF-8 `utf8`, the well-formed text of a name in the tree, reads as
+// `utf16`, compared code point by code point without a copy of either.
+bool SameText(std::string_view utf8, std::u16string_view utf16) noexcept {
+    const auto* at = reinterpret_cast<const unsigned char*>(utf8.data());
+    const unsigned char* const end = at + utf8.size();
+    std::size_t unit = 0;
+    while (at < end) {
+        std::uint32_t codePoint = *at;
+        int continuation = 0;
+        if (codePoint >= 0xF0) {
+            codePoint &= 0x07u;
+            continuation = 3;
+        } else if (codePoint >= 0xE0) {
+            codePoint &= 0x0Fu;
+            continuation = 2;
+        } else if (codePoint >= 0xC0) {
+            codePoint &= 0x1Fu;
+            continuation = 1;
+        }
+        ++at;
+        for (; continuation > 0 && at < end; --continuation, ++at)
+            codePoint = (codePoint << 6) | (*at & 0x3Fu);
+        if (codePoint < 0x10000) {
+            if (unit >= utf16.size() || utf16[unit] != codePoint)
+                return false;
+            ++unit;
+        } else {
+            codePoint -= 0x10000;
+            if (unit + 1 >= utf16.size() || utf16[unit] != 0xD800 + (codePoint >> 10) ||
+                utf16[unit + 1] != 0xDC00 + (codePoint & 0x3FFu))
+                return false;
+            unit += 2;
+        }
+    }
+    return unit == utf16.size();
+}
+
+// Whether the qualified name of `node` (an element or attribute), as
+// written, is `name`.
+bool HasQualifiedName(const xmlNode* node, std::u16string_view name) noexcept {
+    // Elements and attributes keep their namespace at the same place.
+    const xmlNs* ns =
+        node->type == XML_ATTRIBUTE_NODE ? reinterpret_cast<const xmlAttr*>(node)->ns : node->ns;
+    const std::string_view local = detail::View(node->name);
+    if (ns != nullptr && ns->prefix != nullptr) {
+        const std::string_view prefix = detail::View(ns->prefix);
+        // A prefix holds no ':', so the name splits at its first one.
+        const std::size_t colon = name.find(u':');
+        return colon != std::u16string_view::npos && SameText(prefix, name.substr(0, colon)) &&
+               SameText(local, name.substr(colon + 1));
+    }
+    return SameText(local, name);
 }
 
 // Whether `text` is UTF-8 as the standard defines it: no stray or missing
@@ -152,31 +147,12 @@ bool IsWellFormedUtf8(std::string_view text) noexcept {
 
 } // namespace
 
-static_assert(sizeof(XmlNode) <= BlockCache::kBlockSize &&
-                  sizeof(XmlNamedNodeMap) <= BlockCache::kBlockSize &&
-                  sizeof(XmlNodeList) <= BlockCache::kBlockSize,
-              "nodes, attribute maps and node lists fit a kept block");
-
-void* RefCounted::operator new(std::size_t size) {
-    return size <= BlockCache::kBlockSize ? blockCache.Take() : ::operator new(size);
-}
-
-void RefCounted::operator delete(void* block, std::size_t size) noexcept {
-    if (size <= BlockCache::kBlockSize)
-        blockCache.Give(block);
-    else
-        ::operator delete(block);
-}
-
 // ---- XmlNode ---------------------------------------------------------------
 
-XmlNode::XmlNode(std::shared_ptr<DocTree> tree, NodeRef node) noexcept
-    : sharedTree(std::move(tree)), nodeRef(node) {}
-
-XmlNode::~XmlNode() = default;
-
-std::int32_t XmlNode::nodeType() {
+std::int32_t XmlNode::nodeType() const {
     return Raising("nodeType", [&]() -> std::int32_t {
+        if (!*this)
+            return 0;
         switch (TypeOf(nodeRef)) {
         case XML_ELEMENT_NODE:
             return NODE_ELEMENT;
@@ -201,8 +177,31 @@ std::int32_t XmlNode::nodeType() {
     });
 }
 
-std::u16string XmlNode::nodeName() {
+namespace {
+
+// The fixed names of the nodes that have no name of their own; null for the
+// others.
+const char16_t* FixedName(xmlElementType type) noexcept {
+    switch (type) {
+    case XML_TEXT_NODE:
+        return u"#text";
+    case XML_CDATA_SECTION_NODE:
+        return u"#cdata-section";
+    case XML_COMMENT_NODE:
+        return u"#comment";
+    case XML_DOCUMENT_NODE:
+        return u"#document";
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+std::u16string XmlNode::nodeName() const {
     return Raising("nodeName", [&] {
+        if (!*this)
+            return std::u16string();
         if (nodeRef.namespaceDecl) {
             const auto* ns = static_cast<const xmlNs*>(nodeRef.ptr);
             std::string name = "xmlns";
@@ -213,84 +212,147 @@ std::u16string XmlNode::nodeName() {
             return ToUtf16(name);
         }
         const xmlNode* node = AsNode(nodeRef);
-        switch (node->type) {
-        case XML_ELEMENT_NODE:
-        case XML_ATTRIBUTE_NODE:
+        if (const char16_t* fixed = FixedName(node->type))
+            return std::u16string(fixed);
+        if (node->type == XML_ELEMENT_NODE || node->type == XML_ATTRIBUTE_NODE)
             return ToUtf16(detail::QualifiedName(node));
-        case XML_TEXT_NODE:
-            return std::u16string(u"#text");
-        case XML_CDATA_SECTION_NODE:
-            return std::u16string(u"#cdata-section");
-        case XML_COMMENT_NODE:
-            return std::u16string(u"#comment");
-        case XML_DOCUMENT_NODE:
-            return std::u16string(u"#document");
-        default:
-            return ToUtf16(detail::View(node->name)); // PI target, doctype name
-        }
+        return ToUtf16(detail::View(node->name)); // PI target, doctype name
     });
 }
 
-ComPtr<XmlNode> XmlNode::firstChild() {
+bool XmlNode::hasName(std::u16string_view name) const {
+    return Raising("nodeName", [&] {
+        if (!*this)
+            return name.empty();
+        if (nodeRef.namespaceDecl) {
+            const auto* ns = static_cast<const xmlNs*>(nodeRef.ptr);
+            constexpr std::u16string_view kXmlns = u"xmlns";
+            if (name.substr(0, kXmlns.size()) != kXmlns)
+                return false;
+            const std::u16string_view rest = name.substr(kXmlns.size());
+            if (ns->prefix == nullptr)
+                return rest.empty();
+            return !rest.empty() && rest.front() == u':' &&
+                   SameText(detail::View(ns->prefix), rest.substr(1));
+        }
+        const xmlNode* node = AsNode(nodeRef);
+        if (const char16_t* fixed = FixedName(node->type))
+            return name == fixed;
+        if (node->type == XML_ELEMENT_NODE || node->type == XML_ATTRIBUTE_NODE)
+            return HasQualifiedName(node, name);
+        return SameText(detail::View(node->name), name);
+    });
+}
+
+XmlNode XmlNode::firstChild() const {
     return Raising("firstChild", [&] {
-        ComPtr<XmlNode> child;
-        xmlElementType type = TypeOf(nodeRef);
+        if (!*this)
+            return XmlNode();
+        const xmlElementType type = TypeOf(nodeRef);
         if (type == XML_ELEMENT_NODE || type == XML_DOCUMENT_NODE || type == XML_ATTRIBUTE_NODE) {
             if (xmlNode* first = AsNode(nodeRef)->children)
-                child = MakeCounted<XmlNode>(sharedTree, NodeRef{first, false});
+                return XmlNode(treeRef, NodeRef{first, false});
         }
-        return child;
+        return XmlNode();
     });
 }
 
-ComPtr<XmlNode> XmlNode::nextSibling() {
+XmlNode XmlNode::nextSibling() const {
     return Raising("nextSibling", [&] {
-        ComPtr<XmlNode> sibling;
-        xmlElementType type = TypeOf(nodeRef);
+        if (!*this)
+            return XmlNode();
+        const xmlElementType type = TypeOf(nodeRef);
         if (type != XML_ATTRIBUTE_NODE && type != XML_NAMESPACE_DECL && type != XML_DOCUMENT_NODE) {
             if (xmlNode* next = AsNode(nodeRef)->next)
-                sibling = MakeCounted<XmlNode>(sharedTree, NodeRef{next, false});
+                return XmlNode(treeRef, NodeRef{next, false});
         }
-        return sibling;
+        return XmlNode();
     });
 }
 
-ComPtr<XmlNamedNodeMap> XmlNode::attributes() {
+XmlNamedNodeMap XmlNode::attributes() const {
     return Raising("attributes", [&] {
-        ComPtr<XmlNamedNodeMap> map;
-        if (TypeOf(nodeRef) == XML_ELEMENT_NODE)
-            map = MakeCounted<XmlNamedNodeMap>(sharedTree, nodeRef.ptr);
-        return map;
+        if (*this && TypeOf(nodeRef) == XML_ELEMENT_NODE)
+            return XmlNamedNodeMap(treeRef, nodeRef.ptr);
+        return XmlNamedNodeMap();
     });
 }
 
-std::u16string XmlNode::text() {
-    return Raising("text", [&] { return ToUtf16(detail::NodeText(*sharedTree, nodeRef)); });
+std::u16string XmlNode::text() const {
+    return Raising("text", [&] {
+        return *this ? ToUtf16(detail::NodeText(*treeRef, nodeRef)) : std::u16string();
+    });
 }
 
-HRESULT XmlNode::getText(std::u16string& out) noexcept {
+HRESULT XmlNode::appendText(std::u16string& out) const noexcept {
     return Returning("text", [&] {
-        out = ToUtf16(detail::NodeText(*sharedTree, nodeRef));
+        if (!*this)
+            return S_OK;
+        const std::size_t before = out.size();
+        try {
+            const xmlElementType type = TypeOf(nodeRef);
+            const xmlNode* node = AsNode(nodeRef);
+            // Character data, and an attribute value of one piece, are read
+            // in place.
+            if (type == XML_ATTRIBUTE_NODE && node->children != nullptr &&
+                node->children->next == nullptr)
+                node = node->children;
+            if (node != nullptr &&
+                (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE))
+                AppendUtf16(detail::View(node->content), out);
+            else
+                AppendUtf16(detail::NodeText(*treeRef, nodeRef), out);
+        } catch (...) {
+            out.resize(before);
+            throw;
+        }
         return S_OK;
     });
 }
 
-std::u16string XmlNode::xml() {
-    return Raising("xml", [&] { return ToUtf16(detail::NodeMarkup(*sharedTree, nodeRef)); });
+HRESULT XmlNode::getText(std::u16string& out) const noexcept {
+    out.clear();
+    return appendText(out);
 }
 
-HRESULT XmlNode::getXml(std::u16string& out) noexcept {
+std::u16string XmlNode::xml() const {
+    return Raising("xml", [&] {
+        return *this ? ToUtf16(detail::NodeMarkup(*treeRef, nodeRef)) : std::u16string();
+    });
+}
+
+HRESULT XmlNode::getXml(std::u16string& out) const noexcept {
     return Returning("xml", [&] {
-        out = ToUtf16(detail::NodeMarkup(*sharedTree, nodeRef));
+        out = *this ? ToUtf16(detail::NodeMarkup(*treeRef, nodeRef)) : std::u16string();
         return S_OK;
     });
 }
 
-ComPtr<XmlNodeList> XmlNode::selectNodes(std::u16string_view expression) {
+XmlNodeList XmlNode::selectNodes(std::u16string_view expression) const {
     return Raising("selectNodes", [&] {
+        if (!*this)
+            return XmlNodeList();
         std::vector<NodeRef> nodes =
-            detail::SelectNodes(*sharedTree, nodeRef, tessmark::ToUtf8(expression));
-        return MakeCounted<XmlNodeList>(sharedTree, std::move(nodes));
+            detail::SelectNodes(*treeRef, nodeRef, tessmark::ToUtf8(expression));
+        return XmlNodeList(treeRef, std::move(nodes));
+    });
+}
+
+// ---- XmlTree ---------------------------------------------------------------
+
+XmlTree::~XmlTree() = default;
+
+XmlNode XmlTree::document() const {
+    return tree ? XmlNode(tree.get(), NodeRef{tree->doc, false}) : XmlNode();
+}
+
+XmlNode XmlTree::documentElement() const {
+    return Raising("documentElement", [&] {
+        if (tree) {
+            if (xmlNode* element = xmlDocGetRootElement(tree->doc))
+                return XmlNode(tree.get(), NodeRef{element, false});
+        }
+        return XmlNode();
     });
 }
 
@@ -303,16 +365,39 @@ struct DocumentAccess {
         const bool parsed = result.tree != nullptr;
         std::shared_ptr<DocTree> tree = parsed ? std::move(result.tree) : detail::NewEmptyTree();
         document.sharedTree = std::move(tree);
-        document.nodeRef = NodeRef{document.sharedTree->doc, false};
         document.parseError = std::move(result.error);
         return parsed;
     }
+    static XmlTree Hold(std::shared_ptr<DocTree> tree) noexcept {
+        XmlTree hold;
+        hold.tree = std::move(tree);
+        return hold;
+    }
 };
 
-XmlDocument::XmlDocument(std::shared_ptr<DocTree> tree, NodeRef document) noexcept
-    : XmlNode(std::move(tree), document) {}
+XmlDocument::XmlDocument(std::shared_ptr<DocTree> tree) noexcept : sharedTree(std::move(tree)) {}
 
 XmlDocument::~XmlDocument() = default;
+
+XmlTree XmlDocument::tree() const {
+    return DocumentAccess::Hold(sharedTree);
+}
+
+XmlNode XmlDocument::node() const noexcept {
+    return XmlNode(sharedTree.get(), NodeRef{sharedTree->doc, false});
+}
+
+XmlNode XmlDocument::documentElement() const {
+    return Raising("documentElement", [&] {
+        if (xmlNode* element = xmlDocGetRootElement(sharedTree->doc))
+            return XmlNode(sharedTree.get(), NodeRef{element, false});
+        return XmlNode();
+    });
+}
+
+XmlNodeList XmlDocument::selectNodes(std::u16string_view expression) const {
+    return node().selectNodes(expression);
+}
 
 bool XmlDocument::loadXML(const char16_t* text) {
     return Raising("loadXML", [&] {
@@ -326,15 +411,6 @@ bool XmlDocument::loadXML(std::string_view utf8) {
         if (IsWellFormedUtf8(utf8))
             return DocumentAccess::Load(*this, utf8);
         return DocumentAccess::Load(*this, tessmark::ToUtf8(tessmark::ToUtf16(utf8)));
-    });
-}
-
-ComPtr<XmlNode> XmlDocument::documentElement() {
-    return Raising("documentElement", [&] {
-        ComPtr<XmlNode> root;
-        if (xmlNode* element = xmlDocGetRootElement(sharedTree->doc))
-            root = MakeCounted<XmlNode>(sharedTree, NodeRef{element, false});
-        return root;
     });
 }
 
@@ -353,50 +429,45 @@ HRESULT CreateXmlDocument(ComPtr<XmlDocument>& out) noexcept {
         // first calls must not run it twice.
         static std::once_flag initialised;
         std::call_once(initialised, [] { xmlInitParser(); });
-        std::shared_ptr<DocTree> tree = detail::NewEmptyTree();
-        const NodeRef document{tree->doc, false};
-        out = MakeCounted<XmlDocument>(std::move(tree), document);
+        out = ComPtr<XmlDocument>::adopt(new XmlDocument(detail::NewEmptyTree()));
         return S_OK;
     });
 }
 
 // ---- XmlNamedNodeMap -------------------------------------------------------
 
-XmlNamedNodeMap::XmlNamedNodeMap(std::shared_ptr<DocTree> tree, void* map) noexcept
-    : sharedTree(std::move(tree)), mapRef(map) {}
-
-XmlNamedNodeMap::~XmlNamedNodeMap() = default;
-
-ComPtr<XmlNode> XmlNamedNodeMap::getNamedItem(std::u16string_view name) {
+XmlNode XmlNamedNodeMap::getNamedItem(std::u16string_view name) const {
     return Raising("getNamedItem", [&] {
-        ComPtr<XmlNode> item;
-        std::string wanted = tessmark::ToUtf8(name);
-        auto* element = static_cast<xmlNode*>(mapRef); // the element owning the attributes
-        if (auto declaration = DeclaredPrefix(wanted)) {
-            for (xmlNs* ns = element->nsDef; ns != nullptr; ns = ns->next) {
-                if (ns->prefix == nullptr ? declaration->empty()
-                                          : detail::View(ns->prefix) == *declaration)
-                    return MakeCounted<XmlNode>(sharedTree, NodeRef{ns, true});
+        auto* element = static_cast<xmlNode*>(elementRef);
+        if (element == nullptr)
+            return XmlNode();
+        constexpr std::u16string_view kXmlns = u"xmlns";
+        if (name.substr(0, kXmlns.size()) == kXmlns) {
+            const std::u16string_view rest = name.substr(kXmlns.size());
+            // "xmlns" names the default declaration, "xmlns:p" that of p
+            // ("xmlns:" declares nothing).
+            if (rest.empty() || (rest.front() == u':' && rest.size() > 1)) {
+                const std::u16string_view prefix = rest.empty() ? rest : rest.substr(1);
+                for (xmlNs* ns = element->nsDef; ns != nullptr; ns = ns->next) {
+                    if (ns->prefix == nullptr ? prefix.empty()
+                                              : SameText(detail::View(ns->prefix), prefix))
+                        return XmlNode(treeRef, NodeRef{ns, true});
+                }
             }
         }
         for (xmlAttr* attribute = element->properties; attribute != nullptr;
              attribute = attribute->next) {
             auto* node = reinterpret_cast<xmlNode*>(attribute);
-            if (detail::QualifiedName(node) == wanted)
-                return MakeCounted<XmlNode>(sharedTree, NodeRef{node, false});
+            if (HasQualifiedName(node, name))
+                return XmlNode(treeRef, NodeRef{node, false});
         }
-        return item;
+        return XmlNode();
     });
 }
 
 // ---- XmlNodeList -----------------------------------------------------------
 
-XmlNodeList::XmlNodeList(std::shared_ptr<DocTree> tree, std::vector<NodeRef> nodes) noexcept
-    : sharedTree(std::move(tree)), selected(std::move(nodes)) {}
-
-XmlNodeList::~XmlNodeList() = default;
-
-HRESULT XmlNodeList::length(std::int32_t* out) noexcept {
+HRESULT XmlNodeList::length(std::int32_t* out) const noexcept {
     return Returning("length", [&] {
         if (out == nullptr)
             return E_POINTER;
@@ -405,12 +476,12 @@ HRESULT XmlNodeList::length(std::int32_t* out) noexcept {
     });
 }
 
-HRESULT XmlNodeList::item(std::int32_t index, ComPtr<XmlNode>& out) noexcept {
-    out = nullptr;
+HRESULT XmlNodeList::item(std::int32_t index, XmlNode& out) const noexcept {
+    out = XmlNode();
     return Returning("item", [&] {
         if (index < 0 || static_cast<std::size_t>(index) >= selected.size())
             return S_FALSE;
-        out = MakeCounted<XmlNode>(sharedTree, selected[static_cast<std::size_t>(index)]);
+        out = XmlNode(treeRef, selected[static_cast<std::size_t>(index)]);
         return S_OK;
     });
 }

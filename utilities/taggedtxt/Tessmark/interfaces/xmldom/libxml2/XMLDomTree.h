@@ -52,8 +52,8 @@ inline void MarkTagForm(xmlNode* element, TagForm form) noexcept {
         static_cast<unsigned short>(element->extra | static_cast<unsigned short>(form));
 }
 
-/// A parsed document and what its load recorded. Every node handed out holds
-/// the tree, so the libxml2 nodes stay valid while anything refers to them.
+/// A parsed document and what its load recorded. The document and every
+/// XmlTree taken from it share it; node values point into it and own nothing.
 struct DocTree {
     /// Where white space-only text was dropped at load: just before a node, or
     /// after the last child of an element. text() joins the pieces on either

@@ -54,6 +54,12 @@ public:
         SysFreeString(std::exchange(value_, nullptr));
         return &value_;
     }
+    /// The text, borrowed; a null BSTR is the empty one.
+    std::u16string_view view() const noexcept {
+        return value_ ? std::u16string_view(reinterpret_cast<const char16_t*>(value_),
+                                            SysStringLen(value_))
+                      : std::u16string_view();
+    }
     /// The text; a null BSTR is the empty one.
     std::u16string str() const {
         return value_
@@ -87,143 +93,178 @@ HRESULT Check(HRESULT hr) {
     return hr;
 }
 
-// Wraps `raw` in a new counted object, which takes over the caller's
-// reference; null stays null.
-template <typename T, typename Interface, typename Ref> ComPtr<T> Wrap(Interface* raw, Ref ref) {
-    if (!raw)
-        return nullptr;
-    T* object = nullptr;
-    try {
-        object = new T(nullptr, ref);
-    } catch (...) {
-        raw->Release();
-        throw;
-    }
-    return ComPtr<T>::adopt(object);
-}
+} // namespace
 
-ComPtr<XmlNode> WrapNode(IXMLDOMNode* node) {
-    return Wrap<XmlNode>(node, NodeRef{node, false});
-}
+// The document and the MSXML objects handed out through one holder (the
+// document itself, or one XmlTree): each keeps one reference, released with
+// the holder, so that the values pointing at them need count nothing.
+struct DocTree {
+    explicit DocTree(IXMLDOMDocument2* held) noexcept : document(held) { document->AddRef(); }
+    ~DocTree() {
+        for (IUnknown* object : kept)
+            object->Release();
+        document->Release();
+    }
+    DocTree(const DocTree&) = delete;
+    DocTree& operator=(const DocTree&) = delete;
+
+    /// Keeps `object`, whose reference the caller hands over; null stays null.
+    template <typename Interface> Interface* Keep(Interface* object) {
+        if (object == nullptr)
+            return nullptr;
+        try {
+            kept.push_back(object);
+        } catch (...) {
+            object->Release();
+            throw;
+        }
+        return object;
+    }
+
+    IXMLDOMDocument2* document;
+    std::vector<IUnknown*> kept;
+};
+
+namespace {
 
 IXMLDOMNode* AsNode(NodeRef ref) noexcept {
     return static_cast<IXMLDOMNode*>(ref.ptr);
 }
 
-void ReleaseNode(NodeRef ref) noexcept {
-    if (IXMLDOMNode* node = AsNode(ref))
-        node->Release();
+XmlNode KeptNode(DocTree* tree, IXMLDOMNode* node) {
+    return node ? XmlNode(tree, NodeRef{tree->Keep(node), false}) : XmlNode();
+}
+
+// The node's name as MSXML gives it.
+std::u16string NameOf(IXMLDOMNode* node) {
+    Bstr name;
+    Check(node->get_nodeName(name.out()));
+    return name.str();
 }
 
 } // namespace
 
-void* RefCounted::operator new(std::size_t size) {
-    return ::operator new(size);
-}
-
-void RefCounted::operator delete(void* block, std::size_t) noexcept {
-    ::operator delete(block);
-}
-
-// The document's own interface: the node a document holds is its
-// IXMLDOMDocument2, seen as the IXMLDOMNode it extends.
 struct DocumentAccess {
     static IXMLDOMDocument2* Document(const XmlDocument& document) noexcept {
-        return static_cast<IXMLDOMDocument2*>(AsNode(document.nodeRef));
+        return document.sharedTree->document;
     }
     static std::string& ParseError(XmlDocument& document) noexcept { return document.parseError; }
-    static std::u16string& SelectionName(XmlDocument& document) noexcept {
-        return document.selectionName;
+    static XmlTree Hold(std::shared_ptr<DocTree> tree) noexcept {
+        XmlTree hold;
+        hold.tree = std::move(tree);
+        return hold;
+    }
+    /// A fresh holder for what `document` hands out after a reload.
+    static void Renew(XmlDocument& document) {
+        document.sharedTree = std::make_shared<DocTree>(Document(document));
     }
 };
 
 // ---- XmlNode ---------------------------------------------------------------
 
-XmlNode::XmlNode(std::shared_ptr<DocTree> tree, NodeRef node) noexcept
-    : sharedTree(std::move(tree)), nodeRef(node) {}
-
-XmlNode::~XmlNode() {
-    ReleaseNode(nodeRef);
-}
-
-std::int32_t XmlNode::nodeType() {
-    return Raising("nodeType", [&] {
+std::int32_t XmlNode::nodeType() const {
+    return Raising("nodeType", [&]() -> std::int32_t {
+        if (!*this)
+            return 0;
         DOMNodeType type = NODE_INVALID;
         Check(AsNode(nodeRef)->get_nodeType(&type));
         return static_cast<std::int32_t>(type);
     });
 }
 
-std::u16string XmlNode::nodeName() {
-    return Raising("nodeName", [&] {
-        Bstr name;
-        Check(AsNode(nodeRef)->get_nodeName(name.out()));
-        return name.str();
-    });
+std::u16string XmlNode::nodeName() const {
+    return Raising("nodeName", [&] { return *this ? NameOf(AsNode(nodeRef)) : std::u16string(); });
 }
 
-ComPtr<XmlNode> XmlNode::firstChild() {
+bool XmlNode::hasName(std::u16string_view name) const {
+    return Raising("nodeName",
+                   [&] { return *this ? NameOf(AsNode(nodeRef)) == name : name.empty(); });
+}
+
+XmlNode XmlNode::firstChild() const {
     return Raising("firstChild", [&] {
+        if (!*this)
+            return XmlNode();
         IXMLDOMNode* child = nullptr;
         Check(AsNode(nodeRef)->get_firstChild(&child));
-        return WrapNode(child);
+        return KeptNode(treeRef, child);
     });
 }
 
-ComPtr<XmlNode> XmlNode::nextSibling() {
+XmlNode XmlNode::nextSibling() const {
     return Raising("nextSibling", [&] {
+        if (!*this)
+            return XmlNode();
         IXMLDOMNode* sibling = nullptr;
         Check(AsNode(nodeRef)->get_nextSibling(&sibling));
-        return WrapNode(sibling);
+        return KeptNode(treeRef, sibling);
     });
 }
 
-ComPtr<XmlNamedNodeMap> XmlNode::attributes() {
+XmlNamedNodeMap XmlNode::attributes() const {
     return Raising("attributes", [&] {
+        if (!*this)
+            return XmlNamedNodeMap();
         IXMLDOMNamedNodeMap* map = nullptr;
         Check(AsNode(nodeRef)->get_attributes(&map));
-        return Wrap<XmlNamedNodeMap>(map, static_cast<void*>(map));
+        return map ? XmlNamedNodeMap(treeRef, treeRef->Keep(map)) : XmlNamedNodeMap();
     });
 }
 
-std::u16string XmlNode::text() {
+std::u16string XmlNode::text() const {
     return Raising("text", [&] {
+        if (!*this)
+            return std::u16string();
         Bstr text;
         Check(AsNode(nodeRef)->get_text(text.out()));
         return text.str();
     });
 }
 
-HRESULT XmlNode::getText(std::u16string& out) noexcept {
+HRESULT XmlNode::appendText(std::u16string& out) const noexcept {
     return Returning("text", [&] {
+        if (!*this)
+            return S_OK;
         Bstr text;
         const HRESULT hr = AsNode(nodeRef)->get_text(text.out());
         if (hr >= 0)
-            out = text.str();
+            out += text.view();
         return hr;
     });
 }
 
-std::u16string XmlNode::xml() {
+HRESULT XmlNode::getText(std::u16string& out) const noexcept {
+    out.clear();
+    return appendText(out);
+}
+
+std::u16string XmlNode::xml() const {
     return Raising("xml", [&] {
+        if (!*this)
+            return std::u16string();
         Bstr xml;
         Check(AsNode(nodeRef)->get_xml(xml.out()));
         return xml.str();
     });
 }
 
-HRESULT XmlNode::getXml(std::u16string& out) noexcept {
+HRESULT XmlNode::getXml(std::u16string& out) const noexcept {
     return Returning("xml", [&] {
+        out.clear();
+        if (!*this)
+            return S_OK;
         Bstr xml;
         const HRESULT hr = AsNode(nodeRef)->get_xml(xml.out());
         if (hr >= 0)
-            out = xml.str();
+            out = xml.view();
         return hr;
     });
 }
 
-ComPtr<XmlNodeList> XmlNode::selectNodes(std::u16string_view expression) {
+XmlNodeList XmlNode::selectNodes(std::u16string_view expression) const {
     return Raising("selectNodes", [&] {
+        if (!*this)
+            return XmlNodeList();
         const Bstr query(expression);
         IXMLDOMNodeList* list = nullptr;
         Check(AsNode(nodeRef)->selectNodes(query.get(), &list));
@@ -235,43 +276,77 @@ ComPtr<XmlNodeList> XmlNode::selectNodes(std::u16string_view expression) {
         long count = 0;
         Check(holder->get_length(&count));
         std::vector<NodeRef> nodes;
-        auto releaseAll = [&nodes] {
-            for (const NodeRef& ref : nodes)
-                ReleaseNode(ref);
-        };
-        try {
-            nodes.reserve(static_cast<std::size_t>(count > 0 ? count : 0));
-            for (long index = 0; index < count; ++index) {
-                IXMLDOMNode* node = nullptr;
-                Check(holder->get_item(index, &node));
-                if (node)
-                    nodes.push_back(NodeRef{node, false});
-            }
-            return ComPtr<XmlNodeList>::adopt(new XmlNodeList(nullptr, std::move(nodes)));
-        } catch (...) {
-            releaseAll();
-            throw;
+        nodes.reserve(static_cast<std::size_t>(count > 0 ? count : 0));
+        for (long index = 0; index < count; ++index) {
+            IXMLDOMNode* node = nullptr;
+            Check(holder->get_item(index, &node));
+            if (node)
+                nodes.push_back(NodeRef{treeRef->Keep(node), false});
         }
+        return XmlNodeList(treeRef, std::move(nodes));
+    });
+}
+
+// ---- XmlTree ---------------------------------------------------------------
+
+XmlTree::~XmlTree() = default;
+
+XmlNode XmlTree::document() const {
+    return tree ? XmlNode(tree.get(), NodeRef{static_cast<IXMLDOMNode*>(tree->document), false})
+                : XmlNode();
+}
+
+XmlNode XmlTree::documentElement() const {
+    return Raising("documentElement", [&] {
+        if (!tree)
+            return XmlNode();
+        IXMLDOMElement* element = nullptr;
+        Check(tree->document->get_documentElement(&element));
+        // An element is a node: its interface extends IXMLDOMNode.
+        return KeptNode(tree.get(), static_cast<IXMLDOMNode*>(element));
     });
 }
 
 // ---- XmlDocument -----------------------------------------------------------
 
-XmlDocument::XmlDocument(std::shared_ptr<DocTree> tree, NodeRef document) noexcept
-    : XmlNode(std::move(tree), document) {}
+XmlDocument::XmlDocument(std::shared_ptr<DocTree> tree) noexcept : sharedTree(std::move(tree)) {}
 
 XmlDocument::~XmlDocument() = default;
+
+XmlTree XmlDocument::tree() const {
+    return DocumentAccess::Hold(std::make_shared<DocTree>(DocumentAccess::Document(*this)));
+}
+
+XmlNode XmlDocument::node() const noexcept {
+    return XmlNode(sharedTree.get(),
+                   NodeRef{static_cast<IXMLDOMNode*>(DocumentAccess::Document(*this)), false});
+}
+
+XmlNode XmlDocument::documentElement() const {
+    return Raising("documentElement", [&] {
+        IXMLDOMElement* element = nullptr;
+        Check(DocumentAccess::Document(*this)->get_documentElement(&element));
+        return KeptNode(sharedTree.get(), static_cast<IXMLDOMNode*>(element));
+    });
+}
+
+XmlNodeList XmlDocument::selectNodes(std::u16string_view expression) const {
+    return node().selectNodes(expression);
+}
 
 bool XmlDocument::loadXML(const char16_t* text) {
     return Raising("loadXML", [&] {
         const Bstr source(text ? std::u16string_view(text) : std::u16string_view());
+        IXMLDOMDocument2* const document = DocumentAccess::Document(*this);
+        // What the document handed out before goes with the old content.
+        DocumentAccess::Renew(*this);
         VARIANT_BOOL parsed = VARIANT_FALSE;
-        Check(DocumentAccess::Document(*this)->loadXML(source.get(), &parsed));
+        Check(document->loadXML(source.get(), &parsed));
         parseError.clear();
         if (parsed != VARIANT_FALSE)
             return true;
         IXMLDOMParseError* error = nullptr;
-        if (DocumentAccess::Document(*this)->get_parseError(&error) >= 0 && error) {
+        if (document->get_parseError(&error) >= 0 && error) {
             const ComPtr<IXMLDOMParseError> holder = ComPtr<IXMLDOMParseError>::adopt(error);
             Bstr reason;
             if (holder->get_reason(reason.out()) >= 0)
@@ -300,15 +375,6 @@ bool XmlDocument::loadXML(std::string_view narrow) {
     return loadXML(text.c_str());
 }
 
-ComPtr<XmlNode> XmlDocument::documentElement() {
-    return Raising("documentElement", [&] {
-        IXMLDOMElement* element = nullptr;
-        Check(DocumentAccess::Document(*this)->get_documentElement(&element));
-        // An element is a node: its interface extends IXMLDOMNode.
-        return WrapNode(static_cast<IXMLDOMNode*>(element));
-    });
-}
-
 void XmlDocument::setProperty(std::u16string_view name, std::u16string_view value) {
     Raising("setProperty", [&] {
         const Bstr propertyName(name);
@@ -333,45 +399,32 @@ HRESULT CreateXmlDocument(ComPtr<XmlDocument>& out) noexcept {
             return hr;
         if (!document)
             return E_POINTER;
-        out = Wrap<XmlDocument>(document, NodeRef{static_cast<IXMLDOMNode*>(document), false});
+        const ComPtr<IXMLDOMDocument2> holder = ComPtr<IXMLDOMDocument2>::adopt(document);
         // Nothing outside the text itself is ever loaded: no external DTD or entity.
         hr = document->put_resolveExternals(VARIANT_FALSE);
         if (hr < 0)
-            out = nullptr;
-        return hr < 0 ? hr : S_OK;
+            return hr;
+        out = ComPtr<XmlDocument>::adopt(new XmlDocument(std::make_shared<DocTree>(document)));
+        return S_OK;
     });
 }
 
 // ---- XmlNamedNodeMap -------------------------------------------------------
 
-XmlNamedNodeMap::XmlNamedNodeMap(std::shared_ptr<DocTree> tree, void* map) noexcept
-    : sharedTree(std::move(tree)), mapRef(map) {}
-
-XmlNamedNodeMap::~XmlNamedNodeMap() {
-    if (mapRef != nullptr)
-        static_cast<IXMLDOMNamedNodeMap*>(mapRef)->Release();
-}
-
-ComPtr<XmlNode> XmlNamedNodeMap::getNamedItem(std::u16string_view name) {
+XmlNode XmlNamedNodeMap::getNamedItem(std::u16string_view name) const {
     return Raising("getNamedItem", [&] {
+        if (elementRef == nullptr)
+            return XmlNode();
         const Bstr itemName(name);
         IXMLDOMNode* item = nullptr;
-        Check(static_cast<IXMLDOMNamedNodeMap*>(mapRef)->getNamedItem(itemName.get(), &item));
-        return WrapNode(item);
+        Check(static_cast<IXMLDOMNamedNodeMap*>(elementRef)->getNamedItem(itemName.get(), &item));
+        return KeptNode(treeRef, item);
     });
 }
 
 // ---- XmlNodeList -----------------------------------------------------------
 
-XmlNodeList::XmlNodeList(std::shared_ptr<DocTree> tree, std::vector<NodeRef> nodes) noexcept
-    : sharedTree(std::move(tree)), selected(std::move(nodes)) {}
-
-XmlNodeList::~XmlNodeList() {
-    for (const NodeRef& ref : selected)
-        ReleaseNode(ref);
-}
-
-HRESULT XmlNodeList::length(std::int32_t* out) noexcept {
+HRESULT XmlNodeList::length(std::int32_t* out) const noexcept {
     return Returning("length", [&] {
         if (out == nullptr)
             return E_POINTER;
@@ -380,14 +433,12 @@ HRESULT XmlNodeList::length(std::int32_t* out) noexcept {
     });
 }
 
-HRESULT XmlNodeList::item(std::int32_t index, ComPtr<XmlNode>& out) noexcept {
-    out = nullptr;
+HRESULT XmlNodeList::item(std::int32_t index, XmlNode& out) const noexcept {
+    out = XmlNode();
     return Returning("item", [&] {
         if (index < 0 || static_cast<std::size_t>(index) >= selected.size())
             return S_FALSE;
-        IXMLDOMNode* node = AsNode(selected[static_cast<std::size_t>(index)]);
-        node->AddRef();
-        out = WrapNode(node);
+        out = XmlNode(treeRef, selected[static_cast<std::size_t>(index)]);
         return S_OK;
     });
 }
