@@ -37,7 +37,8 @@ TEST(XmlDomNodes, NavigationEndsWithNull) {
     EXPECT_FALSE(b.firstChild());
     EXPECT_FALSE(b.nextSibling());
     EXPECT_FALSE(doc->node().nextSibling());
-    XmlNode text = Parse("<a>t</a>")->documentElement().firstChild();
+    ComPtr<XmlDocument> other = Parse("<a>t</a>");
+    XmlNode text = other->documentElement().firstChild();
     EXPECT_FALSE(text.firstChild());
     EXPECT_FALSE(text.attributes());
 }
