@@ -1,6 +1,6 @@
 // The test hook of the DOM adapter: every operation consults it, raising
 // operations raise its code and code-returning ones hand it back.
-#include "XmlDomTestSupport.h"
+#include "XmlDomContractSupport.h"
 
 #include <algorithm>
 #include <functional>
@@ -20,7 +20,7 @@ HRESULT Hook(const char* operation) {
 }
 
 struct Fixture {
-    ComPtr<XmlDocument> doc = Parse("<a k=\"v\"><b/><c/></a>");
+    ComPtr<XmlDocument> doc = Parse(u"<a k=\"v\"><b/><c/></a>");
     XmlNode root = doc->documentElement();
     XmlNode b = root.firstChild();
     XmlNamedNodeMap attributes = root.attributes();
