@@ -67,28 +67,14 @@ struct DocTree {
     DocTree(const DocTree&) = delete;
     DocTree& operator=(const DocTree&) = delete;
 
-    /// Whether `node` is an xmlNode proper, with an `extra` field: the
-    /// document, its type declaration and what that declares are not, and
-    /// never border a gap (libxml2 keeps no text outside the root element).
-    static bool CarriesFlags(const xmlNode* node) noexcept {
-        switch (node->type) {
-        case XML_ELEMENT_NODE:
-        case XML_TEXT_NODE:
-        case XML_CDATA_SECTION_NODE:
-        case XML_ENTITY_REF_NODE:
-        case XML_PI_NODE:
-        case XML_COMMENT_NODE:
-            return true;
-        default:
-            return false;
-        }
-    }
+    // The document node has no `extra` field, and no gaps: libxml2 keeps no
+    // text outside the root element.
     static void MarkGap(xmlNode* node, Gap gap) noexcept {
-        if (CarriesFlags(node))
+        if (node->type != XML_DOCUMENT_NODE)
             node->extra = static_cast<unsigned short>(node->extra | gap);
     }
     static bool HasGap(const xmlNode* node, Gap gap) noexcept {
-        return CarriesFlags(node) && (node->extra & gap) != 0;
+        return node->type != XML_DOCUMENT_NODE && (node->extra & gap) != 0;
     }
 
     /// The written order of an element's declarations and attributes, or
