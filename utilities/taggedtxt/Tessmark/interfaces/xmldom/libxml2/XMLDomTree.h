@@ -58,23 +58,17 @@ struct DocTree {
     /// Where white space-only text was dropped at load: just before a node, or
     /// after the last child of an element. text() joins the pieces on either
     /// side with one space; xml() writes a line end and indentation there.
-    /// Kept as flags in the node's `extra` field beside the tag forms, so that
-    /// marking one costs no allocation.
-    enum Gap : unsigned short { GapBefore = 4, GapAtEnd = 8 };
+    enum Gap : std::uint8_t { GapBefore = 1, GapAtEnd = 2 };
 
     explicit DocTree(xmlDocPtr document) noexcept : doc(document) {}
     ~DocTree() { xmlFreeDoc(doc); }
     DocTree(const DocTree&) = delete;
     DocTree& operator=(const DocTree&) = delete;
 
-    // The document node has no `extra` field, and no gaps: libxml2 keeps no
-    // text outside the root element.
-    static void MarkGap(xmlNode* node, Gap gap) noexcept {
-        if (node->type != XML_DOCUMENT_NODE)
-            node->extra = static_cast<unsigned short>(node->extra | gap);
-    }
-    static bool HasGap(const xmlNode* node, Gap gap) noexcept {
-        return node->type != XML_DOCUMENT_NODE && (node->extra & gap) != 0;
+    void MarkGap(const xmlNode* node, Gap gap) { gaps[node] |= gap; }
+    bool HasGap(const xmlNode* node, Gap gap) const {
+        auto found = gaps.find(node);
+        return found != gaps.end() && (found->second & gap) != 0;
     }
 
     /// The written order of an element's declarations and attributes, or
@@ -94,6 +88,7 @@ struct DocTree {
     }
 
     xmlDocPtr doc;
+    std::unordered_map<const xmlNode*, std::uint8_t> gaps;
     AttributeOrders attributeOrders;
 };
 
