@@ -42,7 +42,7 @@ tessmark::ComPtr<XmlDocument>& Record() {
     return doc;
 }
 
-void ReadNode(XmlNode& node) {
+void ReadNode(const XmlNode& node) {
     (void)node.nodeType();
     (void)node.nodeName();
     std::u16string text;
@@ -51,12 +51,12 @@ void ReadNode(XmlNode& node) {
     std::u16string markup;
     const HRESULT markupResult = node.getXml(markup);
     Expect(markupResult == S_OK || markupResult == E_OUTOFMEMORY, "getXml succeeds");
-    if (tessmark::ComPtr<XmlNamedNodeMap> attributes = node.attributes())
+    if (XmlNamedNodeMap attributes = node.attributes())
         (void)attributes;
 }
 
-void SelectFrom(XmlNode& context, std::u16string_view expression) {
-    tessmark::ComPtr<XmlNodeList> list;
+void SelectFrom(const XmlNode& context, std::u16string_view expression) {
+    XmlNodeList list;
     try {
         list = context.selectNodes(expression);
     } catch (const ComError& error) {
@@ -64,16 +64,15 @@ void SelectFrom(XmlNode& context, std::u16string_view expression) {
                "a failed selection raises E_FAIL or E_OUTOFMEMORY");
         return;
     }
-    Expect(static_cast<bool>(list), "a selection returns a list");
     std::int32_t count = -1;
-    Expect(list->length(&count) == S_OK && count >= 0, "the list has a length");
+    Expect(list.length(&count) == S_OK && count >= 0, "the list has a length");
     for (std::int32_t i = 0; i < count; ++i) {
-        tessmark::ComPtr<XmlNode> node;
-        Expect(list->item(i, node) == S_OK && node, "every item of the list is a node");
-        ReadNode(*node);
+        XmlNode node;
+        Expect(list.item(i, node) == S_OK && node, "every item of the list is a node");
+        ReadNode(node);
     }
-    tessmark::ComPtr<XmlNode> past;
-    Expect(list->item(count, past) != S_OK || !past, "no item past the end");
+    XmlNode past;
+    Expect(list.item(count, past) != S_OK || !past, "no item past the end");
 }
 
 } // namespace
@@ -88,9 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         tessmark::ToUtf16(std::string_view(reinterpret_cast<const char*>(data), size));
     XmlDocument& doc = *Record();
     SelectFrom(doc, expression);
-    tessmark::ComPtr<XmlNodeList> orders = doc.selectNodes(u"/*/*[2]");
-    tessmark::ComPtr<XmlNode> order;
-    Expect(orders && orders->item(0, order) == S_OK && order, "the second order is there");
-    SelectFrom(*order, expression);
+    XmlNodeList orders = doc.selectNodes(u"/*/*[2]");
+    XmlNode order;
+    Expect(orders.item(0, order) == S_OK && order, "the second order is there");
+    SelectFrom(order, expression);
     return 0;
 }

@@ -12,9 +12,10 @@ namespace {
 constexpr const char16_t* kPath = u"TaggedTxtData";
 
 std::u16string RootName(const StorageItem& item) {
-    tessmark::ComPtr<xmldom::XmlNode> root;
-    item.GetContents(nullptr, nullptr, nullptr, &root);
-    return root ? root->nodeName() : u"";
+    xmldom::XmlTree tree;
+    item.GetContents(nullptr, nullptr, nullptr, &tree);
+    const xmldom::XmlNode root = tree.documentElement();
+    return root ? root.nodeName() : u"";
 }
 
 // Adds items whose root elements are named r0, r1, ... under `key`.
@@ -44,14 +45,14 @@ TEST(StorageItemTest, LoadKeepsPathKeyDocumentAndRoot) {
     const char16_t* path = nullptr;
     const char16_t* key = nullptr;
     tessmark::ComPtr<xmldom::XmlDocument> document;
-    tessmark::ComPtr<xmldom::XmlNode> root;
-    EXPECT_EQ(item.GetContents(&path, &key, &document, &root), S_OK);
+    xmldom::XmlTree tree;
+    EXPECT_EQ(item.GetContents(&path, &key, &document, &tree), S_OK);
     EXPECT_EQ(std::u16string(path), kPath);
     EXPECT_EQ(std::u16string(key), u"people");
     ASSERT_TRUE(document);
-    ASSERT_TRUE(root);
-    EXPECT_EQ(root->nodeName(), u"people");
-    EXPECT_EQ(document->documentElement()->nodeName(), u"people");
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(tree.documentElement().nodeName(), u"people");
+    EXPECT_EQ(document->documentElement().nodeName(), u"people");
 }
 
 TEST(StorageItemTest, LoadFailures) {
@@ -65,9 +66,9 @@ TEST(StorageItemTest, LoadFailures) {
     EXPECT_EQ(path, nullptr) << "a rejected load leaves the item as it was";
 
     EXPECT_EQ(item.Load(kPath, u"k", 7, "<a><b></a>"), E_FAIL);
-    tessmark::ComPtr<xmldom::XmlNode> root;
-    item.GetContents(nullptr, nullptr, nullptr, &root);
-    EXPECT_FALSE(root);
+    xmldom::XmlTree tree;
+    item.GetContents(nullptr, nullptr, nullptr, &tree);
+    EXPECT_FALSE(tree.documentElement());
 }
 
 TEST(StorageItemTest, GetContentsAssignsHoldersLikeSmartPointers) {

@@ -22,10 +22,10 @@ std::u16string NestedEntities(int entities, int levels) {
     return u"<!DOCTYPE r [" + subset + u"]><r>&e" + std::u16string(1, u'0' + entities) + u";</r>";
 }
 
-int Depth(const tessmark::ComPtr<xmldom::XmlNode>& element) {
+int Depth(const xmldom::XmlNode& element) {
     int depth = 1;
-    for (tessmark::ComPtr<xmldom::XmlNode> node = element; node; node = node->firstChild())
-        if (node->nodeType() == xmldom::NODE_ELEMENT)
+    for (xmldom::XmlNode node = element; node; node = node.firstChild())
+        if (node.nodeType() == xmldom::NODE_ELEMENT)
             ++depth;
     return depth - 1;
 }
@@ -35,7 +35,7 @@ TEST(XmlDomDepthTest, ExpansionMayNestUpToTheParsersLimit) {
     ASSERT_EQ(xmldom::CreateXmlDocument(document), S_OK);
     ASSERT_TRUE(document->loadXML(NestedEntities(3, 85).c_str())) << document->parseErrorReason();
     EXPECT_EQ(Depth(document->documentElement()), 256);
-    EXPECT_EQ(document->documentElement()->text(), u"x");
+    EXPECT_EQ(document->documentElement().text(), u"x");
 }
 
 TEST(XmlDomDepthTest, DeeperTreesFromEntitiesAreRefused) {

@@ -18,11 +18,11 @@ TEST(XmlDomCreate, NewDocumentIsEmpty) {
     ASSERT_EQ(CreateXmlDocument(doc), S_OK);
     ASSERT_TRUE(doc);
     EXPECT_FALSE(doc->documentElement());
-    EXPECT_EQ(doc->nodeType(), NODE_DOCUMENT);
-    EXPECT_EQ(doc->nodeName(), u"#document");
-    EXPECT_FALSE(doc->firstChild());
-    EXPECT_EQ(doc->text(), u"");
-    EXPECT_EQ(doc->xml(), u"");
+    EXPECT_EQ(doc->node().nodeType(), NODE_DOCUMENT);
+    EXPECT_EQ(doc->node().nodeName(), u"#document");
+    EXPECT_FALSE(doc->node().firstChild());
+    EXPECT_EQ(doc->node().text(), u"");
+    EXPECT_EQ(doc->node().xml(), u"");
     EXPECT_EQ(doc->selectionLanguage(), u"XSLPattern");
 }
 
@@ -69,26 +69,27 @@ TEST(XmlDomLoad, NullTextIsAnEmptyOne) {
     EXPECT_FALSE(doc->documentElement());
 }
 
-TEST(XmlDomLoad, ReplacesContentAndKeepsEarlierNodesUsable) {
+TEST(XmlDomLoad, ReplacesContentAndKeepsHeldNodesUsable) {
     tessmark::ComPtr<XmlDocument> doc = Parse("<first a=\"1\"><x>old</x></first>");
-    tessmark::ComPtr<XmlNode> oldRoot = doc->documentElement();
-    tessmark::ComPtr<XmlNode> oldChild = oldRoot->firstChild();
-    tessmark::ComPtr<XmlNamedNodeMap> oldAttributes = oldRoot->attributes();
+    const XmlTree held = doc->tree();
+    XmlNode oldRoot = held.documentElement();
+    XmlNode oldChild = oldRoot.firstChild();
+    XmlNamedNodeMap oldAttributes = oldRoot.attributes();
 
     ASSERT_TRUE(doc->loadXML(u"<second/>"));
-    EXPECT_EQ(doc->documentElement()->nodeName(), u"second");
-    EXPECT_EQ(doc->xml(), u"<second/>");
-    EXPECT_EQ(oldRoot->nodeName(), u"first");
-    EXPECT_EQ(oldChild->text(), u"old");
-    EXPECT_EQ(oldAttributes->getNamedItem(u"a")->text(), u"1");
-    EXPECT_EQ(Select(*oldRoot, "x").size(), 1u);
+    EXPECT_EQ(doc->documentElement().nodeName(), u"second");
+    EXPECT_EQ(doc->node().xml(), u"<second/>");
+    EXPECT_EQ(oldRoot.nodeName(), u"first");
+    EXPECT_EQ(oldChild.text(), u"old");
+    EXPECT_EQ(oldAttributes.getNamedItem(u"a").text(), u"1");
+    EXPECT_EQ(Select(oldRoot, "x").size(), 1u);
 
     EXPECT_FALSE(doc->loadXML(u"<broken>"));
     EXPECT_FALSE(doc->documentElement());
-    EXPECT_FALSE(doc->firstChild());
-    EXPECT_EQ(doc->xml(), u"");
+    EXPECT_FALSE(doc->node().firstChild());
+    EXPECT_EQ(doc->node().xml(), u"");
     EXPECT_NE(doc->parseErrorReason().find("line 1"), std::string::npos) << doc->parseErrorReason();
-    EXPECT_EQ(oldRoot->xml(), u"<first a=\"1\"><x>old</x></first>");
+    EXPECT_EQ(oldRoot.xml(), u"<first a=\"1\"><x>old</x></first>");
 
     ASSERT_TRUE(doc->loadXML(u"<third/>"));
     EXPECT_TRUE(doc->parseErrorReason().empty());
@@ -99,7 +100,7 @@ TEST(XmlDomLoad, EncodingDeclarationIsIgnored) {
         std::string xml = std::string("<?xml version=\"1.0\" encoding=\"") + declared +
                           "\"?><a>\xC3\xA9\xE2\x82\xAC</a>";
         tessmark::ComPtr<XmlDocument> doc = Parse(xml);
-        EXPECT_EQ(doc->text(), u"\u00E9\u20AC") << declared;
+        EXPECT_EQ(doc->node().text(), u"\u00E9\u20AC") << declared;
     }
 }
 
@@ -116,15 +117,15 @@ TEST(XmlDomLoad, UnpairedSurrogatesBecomeReplacementCharacters) {
     for (const Case& c : cases) {
         tessmark::ComPtr<XmlDocument> doc = NewDocument();
         ASSERT_TRUE(doc->loadXML(c.text.c_str())) << doc->parseErrorReason();
-        EXPECT_EQ(doc->text(), c.expected);
+        EXPECT_EQ(doc->node().text(), c.expected);
     }
     tessmark::ComPtr<XmlDocument> doc = NewDocument();
     std::u16string inAttribute = u"<a v=\"\xD800\"/>";
     ASSERT_TRUE(doc->loadXML(inAttribute.c_str()));
-    EXPECT_EQ(doc->documentElement()->attributes()->getNamedItem(u"v")->text(), u"\uFFFD");
+    EXPECT_EQ(doc->documentElement().attributes().getNamedItem(u"v").text(), u"\uFFFD");
     std::u16string inName = u"<a\xDC00/>";
     if (doc->loadXML(inName.c_str())) {
-        EXPECT_EQ(doc->documentElement()->nodeName(), u"a\uFFFD");
+        EXPECT_EQ(doc->documentElement().nodeName(), u"a\uFFFD");
     }
 }
 
@@ -144,7 +145,7 @@ class XmlDomEntities : public ::testing::TestWithParam<EntityCase> {};
 
 TEST_P(XmlDomEntities, ExpandWhereTheyStand) {
     tessmark::ComPtr<XmlDocument> doc = Parse(GetParam().xml);
-    EXPECT_EQ(Utf8(doc->documentElement()->xml()), GetParam().markup);
+    EXPECT_EQ(Utf8(doc->documentElement().xml()), GetParam().markup);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -169,17 +170,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(XmlDomEntities, LeaveNoReferenceNodeAndMergeText) {
     tessmark::ComPtr<XmlDocument> doc =
         Parse("<!DOCTYPE r [<!ENTITY e \"x\"><!ENTITY m \"<i>&e;</i>\">]><r>A &e; B&m;C</r>");
-    tessmark::ComPtr<XmlNode> root = doc->documentElement();
+    XmlNode root = doc->documentElement();
     std::vector<std::int32_t> types;
     std::vector<std::u16string> texts;
-    for (tessmark::ComPtr<XmlNode> child = root->firstChild(); child;
-         child = child->nextSibling()) {
-        types.push_back(child->nodeType());
-        texts.push_back(child->text());
+    for (XmlNode child = root.firstChild(); child; child = child.nextSibling()) {
+        types.push_back(child.nodeType());
+        texts.push_back(child.text());
     }
     EXPECT_EQ(types, (std::vector<std::int32_t>{NODE_TEXT, NODE_ELEMENT, NODE_TEXT}));
     EXPECT_EQ(texts, (std::vector<std::u16string>{u"A x B", u"x", u"C"}));
-    EXPECT_EQ(root->text(), u"A x BxC");
+    EXPECT_EQ(root.text(), u"A x BxC");
 }
 
 // Names in entity content take the namespaces in scope where the reference
@@ -188,7 +188,7 @@ TEST(XmlDomEntities, ContentTakesTheNamespacesOfItsPlace) {
     tessmark::ComPtr<XmlDocument> prefixed =
         Parse("<!DOCTYPE r [<!ENTITY e \"<p:x b='2'><q:y xmlns:q='urn:q' q:a='1'/></p:x>\">]>"
               "<r xmlns:p=\"urn:p\">&e;</r>");
-    EXPECT_EQ(prefixed->documentElement()->xml(),
+    EXPECT_EQ(prefixed->documentElement().xml(),
               u"<r xmlns:p=\"urn:p\"><p:x b=\"2\"><q:y xmlns:q=\"urn:q\" q:a=\"1\"/></p:x></r>");
     EXPECT_EQ(Select(*prefixed, "//*[namespace-uri()='urn:p' and local-name()='x']").size(), 1u);
     EXPECT_EQ(Select(*prefixed, "//@*[namespace-uri()='urn:q']").size(), 1u);
@@ -196,7 +196,7 @@ TEST(XmlDomEntities, ContentTakesTheNamespacesOfItsPlace) {
     tessmark::ComPtr<XmlDocument> unprefixed =
         Parse("<!DOCTYPE r [<!ENTITY e \"<x><y/></x>\">]><r "
               "xmlns=\"urn:d\">&e;<q xmlns=\"\">&e;</q></r>");
-    EXPECT_EQ(unprefixed->documentElement()->xml(),
+    EXPECT_EQ(unprefixed->documentElement().xml(),
               u"<r xmlns=\"urn:d\"><x><y/></x><q xmlns=\"\"><x><y/></x></q></r>");
     EXPECT_EQ(Select(*unprefixed, "//*[namespace-uri()='urn:d']").size(), 3u);
     EXPECT_EQ(Select(*unprefixed, "//*[namespace-uri()='']").size(), 3u);
@@ -236,8 +236,9 @@ protected:
         std::u16string text = Utf16(xml);
         bool parsed = doc->loadXML(text.c_str());
         EXPECT_TRUE(parsed || !mustParse) << xml << "\n" << doc->parseErrorReason();
-        EXPECT_EQ(Utf8(doc->xml()).find("LEAKED"), std::string::npos) << Utf8(doc->xml());
-        EXPECT_EQ(Utf8(doc->text()).find("LEAKED"), std::string::npos);
+        EXPECT_EQ(Utf8(doc->node().xml()).find("LEAKED"), std::string::npos)
+            << Utf8(doc->node().xml());
+        EXPECT_EQ(Utf8(doc->node().text()).find("LEAKED"), std::string::npos);
     }
 
     std::string secret_;
@@ -250,7 +251,7 @@ TEST_F(XmlDomExternal, EntityIsNeverLoaded) {
     std::string xml = "<!DOCTYPE r [<!ENTITY x SYSTEM \"file://" + secret_ + "\">]><r>a&x;b</r>";
     std::u16string text = Utf16(xml);
     ASSERT_TRUE(doc->loadXML(text.c_str()));
-    EXPECT_EQ(doc->documentElement()->xml(), u"<r>ab</r>");
+    EXPECT_EQ(doc->documentElement().xml(), u"<r>ab</r>");
 }
 
 TEST_F(XmlDomExternal, EntityInAttributeIsNeverLoaded) {
@@ -280,9 +281,9 @@ TEST_F(XmlDomExternal, HostDefaultsDoNotTurnLoadingOn) {
     ExpectNothingLoaded("<!DOCTYPE r [<!ENTITY x SYSTEM \"@SECRET@\">]><r>a&x;b</r>", true);
     ExpectNothingLoaded("<!DOCTYPE r SYSTEM \"@DTD@\"><r/>", true);
     tessmark::ComPtr<XmlDocument> doc = Parse("<r xml:space=\"preserve\"> <a/> </r>");
-    EXPECT_EQ(doc->documentElement()->xml(), u"<r xml:space=\"preserve\"> <a/> </r>");
+    EXPECT_EQ(doc->documentElement().xml(), u"<r xml:space=\"preserve\"> <a/> </r>");
     doc = Parse("<!DOCTYPE r [<!ELEMENT r (a)><!ENTITY e \"x\">]><r>\n <a>&e; </a></r>");
-    EXPECT_EQ(doc->documentElement()->xml(), u"<r>\r\n\t<a>x </a></r>");
+    EXPECT_EQ(doc->documentElement().xml(), u"<r>\r\n\t<a>x </a></r>");
 
     xmlKeepBlanksDefaultValue = keepBlanks;
     xmlSubstituteEntitiesDefaultValue = substitute;
@@ -328,7 +329,7 @@ TEST(XmlDomLimits, ModestExpansionLoads) {
     for (int i = 0; i < 200; ++i)
         xml += "&w;";
     tessmark::ComPtr<XmlDocument> doc = Parse(xml + "</r>");
-    EXPECT_EQ(doc->text().size(), 200u * 1002u);
+    EXPECT_EQ(doc->node().text().size(), 200u * 1002u);
 }
 
 TEST(XmlDomLimits, RecursiveEntityIsRefused) {
@@ -377,8 +378,8 @@ TEST(XmlDomGlobals, OperationsLeaveLibxml2sSettingsAlone) {
 
     tessmark::ComPtr<XmlDocument> doc =
         Parse("<!DOCTYPE r [<!ENTITY e \"x\">]><r a=\"&e;\">\n <b>&e;</b>\n</r>");
-    doc->text();
-    doc->xml();
+    doc->node().text();
+    doc->node().xml();
     Select(*doc, "//b");
     EXPECT_THROW(doc->selectNodes(u"//["), ComError);
     Parses("<broken");

@@ -26,12 +26,11 @@ TEST(XmlDomParserReuse, DocumentsOutliveTheContextAndItsRenewal) {
         kept.push_back(Parse(DistinctNames(round * 1000, 1000)));
     for (int round = 0; round < 80; round += 13) {
         const std::string name = "n" + std::to_string(round * 1000 + 999);
-        tessmark::ComPtr<XmlNodeList> found =
-            kept[round]->documentElement()->selectNodes(Utf16("/r/" + name + "/@a"));
-        tessmark::ComPtr<XmlNode> attribute;
-        ASSERT_EQ(found->item(0, attribute), S_OK);
+        XmlNodeList found = kept[round]->documentElement().selectNodes(Utf16("/r/" + name + "/@a"));
+        XmlNode attribute;
+        ASSERT_EQ(found.item(0, attribute), S_OK);
         ASSERT_TRUE(attribute);
-        EXPECT_EQ(attribute->text(), Utf16(std::to_string(round * 1000 + 999)));
+        EXPECT_EQ(attribute.text(), Utf16(std::to_string(round * 1000 + 999)));
     }
 }
 
@@ -39,7 +38,7 @@ TEST(XmlDomParserReuse, AFailedParseLeavesNothingForTheNext) {
     EXPECT_FALSE(Parses("<a><b></a>"));
     EXPECT_FALSE(Parses("<!DOCTYPE a [<!ENTITY e \"x\">]><a>&f;</a>"));
     tessmark::ComPtr<XmlDocument> doc = Parse("<a>&amp;<b/></a>");
-    EXPECT_EQ(doc->documentElement()->xml(), u"<a>&amp;<b/></a>");
+    EXPECT_EQ(doc->documentElement().xml(), u"<a>&amp;<b/></a>");
 }
 
 TEST(XmlDomParserReuse, ThreadsParseWithContextsOfTheirOwn) {
@@ -50,7 +49,7 @@ TEST(XmlDomParserReuse, ThreadsParseWithContextsOfTheirOwn) {
             for (int i = 0; i < 200; ++i) {
                 tessmark::ComPtr<XmlDocument> doc = NewDocument();
                 const std::u16string text = Utf16(DistinctNames(t * 10000 + i, 3));
-                if (!doc->loadXML(text.c_str()) || doc->documentElement()->text() != u"ttt")
+                if (!doc->loadXML(text.c_str()) || doc->documentElement().text() != u"ttt")
                     ++wrong[t];
             }
         });

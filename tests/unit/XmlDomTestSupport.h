@@ -3,7 +3,7 @@
 #define TESSMARK_TESTS_UNIT_XMLDOMTESTSUPPORT_H
 
 #include "xmldom/XMLDom.h"
-#include "xmldom/XMLDomTree.h"
+#include "xmldom/libxml2/XMLDomTree.h"
 #include <tessmark/TessmarkText.h>
 
 #include <gtest/gtest.h>
@@ -45,31 +45,30 @@ inline bool Parses(std::string_view xml) {
 }
 
 /// The nodes `expression` selects from `context`.
-inline std::vector<tessmark::ComPtr<XmlNode>> Select(XmlNode& context,
-                                                     std::string_view expression) {
-    tessmark::ComPtr<XmlNodeList> list = context.selectNodes(Utf16(expression));
+inline std::vector<XmlNode> Select(const XmlNode& context, std::string_view expression) {
+    XmlNodeList list = context.selectNodes(Utf16(expression));
     std::int32_t count = -1;
-    EXPECT_EQ(list->length(&count), S_OK);
-    std::vector<tessmark::ComPtr<XmlNode>> nodes;
+    EXPECT_EQ(list.length(&count), S_OK);
+    std::vector<XmlNode> nodes;
     for (std::int32_t i = 0; i < count; ++i) {
-        tessmark::ComPtr<XmlNode> node;
-        EXPECT_EQ(list->item(i, node), S_OK);
+        XmlNode node;
+        EXPECT_EQ(list.item(i, node), S_OK);
         nodes.push_back(node);
     }
     return nodes;
 }
 
 /// The one node `expression` selects from `context` (null unless exactly one).
-inline tessmark::ComPtr<XmlNode> SelectOne(XmlNode& context, std::string_view expression) {
-    std::vector<tessmark::ComPtr<XmlNode>> nodes = Select(context, expression);
+inline XmlNode SelectOne(const XmlNode& context, std::string_view expression) {
+    std::vector<XmlNode> nodes = Select(context, expression);
     EXPECT_EQ(nodes.size(), 1u) << expression;
-    return nodes.size() == 1 ? nodes.front() : nullptr;
+    return nodes.size() == 1 ? nodes.front() : XmlNode();
 }
 
 /// The text of the node `expression` selects in `doc`, as UTF-8.
 inline std::string TextOf(XmlDocument& doc, std::string_view expression) {
-    tessmark::ComPtr<XmlNode> node = SelectOne(doc, expression);
-    return node ? Utf8(node->text()) : std::string("<no node>");
+    XmlNode node = SelectOne(doc, expression);
+    return node ? Utf8(node.text()) : std::string("<no node>");
 }
 
 /// Counts what reaches libxml2's process-wide error channels while it lives,

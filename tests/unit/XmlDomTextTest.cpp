@@ -80,10 +80,10 @@ INSTANTIATE_TEST_SUITE_P(LineEnds, XmlDomText,
 TEST(XmlDomText, GetTextHandsBackTheCode) {
     tessmark::ComPtr<XmlDocument> doc = Parse("<a>x</a>");
     std::u16string out = u"stale";
-    EXPECT_EQ(doc->documentElement()->getText(out), S_OK);
+    EXPECT_EQ(doc->documentElement().getText(out), S_OK);
     EXPECT_EQ(out, u"x");
     out = u"stale";
-    EXPECT_EQ(Parse("<a/>")->documentElement()->getText(out), S_OK);
+    EXPECT_EQ(Parse("<a/>")->documentElement().getText(out), S_OK);
     EXPECT_EQ(out, u"");
 }
 
@@ -102,11 +102,11 @@ class XmlDomMarkup : public ::testing::TestWithParam<MarkupCase> {};
 
 TEST_P(XmlDomMarkup, IsTheNodeAsWritten) {
     tessmark::ComPtr<XmlDocument> doc = Parse(GetParam().xml);
-    tessmark::ComPtr<XmlNode> node = SelectOne(*doc, GetParam().select);
+    XmlNode node = SelectOne(*doc, GetParam().select);
     ASSERT_TRUE(node);
-    EXPECT_EQ(Utf8(node->xml()), GetParam().markup);
+    EXPECT_EQ(Utf8(node.xml()), GetParam().markup);
     std::u16string out;
-    EXPECT_EQ(node->getXml(out), S_OK);
+    EXPECT_EQ(node.getXml(out), S_OK);
     EXPECT_EQ(Utf8(out), GetParam().markup);
 }
 
@@ -232,17 +232,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(XmlDomMarkup, NamespaceDeclarationNode) {
     tessmark::ComPtr<XmlDocument> doc = Parse("<q:a xmlns:q=\"urn:q&amp;&lt;\"/>");
     EXPECT_EQ(Select(*doc, "/*[namespace-uri()='urn:q&<']").size(), 1u);
-    tessmark::ComPtr<XmlNode> declaration =
-        doc->documentElement()->attributes()->getNamedItem(u"xmlns:q");
+    XmlNode declaration = doc->documentElement().attributes().getNamedItem(u"xmlns:q");
     ASSERT_TRUE(declaration);
-    EXPECT_EQ(declaration->xml(), u"xmlns:q=\"urn:q&amp;&lt;\"");
-    EXPECT_EQ(declaration->text(), u"urn:q&<");
-    EXPECT_FALSE(declaration->firstChild());
-    EXPECT_FALSE(declaration->nextSibling());
+    EXPECT_EQ(declaration.xml(), u"xmlns:q=\"urn:q&amp;&lt;\"");
+    EXPECT_EQ(declaration.text(), u"urn:q&<");
+    EXPECT_FALSE(declaration.firstChild());
+    EXPECT_FALSE(declaration.nextSibling());
 
     tessmark::ComPtr<XmlDocument> encoded =
         Parse("<!DOCTYPE a [<!ENTITY u \"urn:x\">]><a xmlns:q=\"&u;?a=1&amp;b=2&#x41;\"/>");
-    EXPECT_EQ(encoded->documentElement()->attributes()->getNamedItem(u"xmlns:q")->text(),
+    EXPECT_EQ(encoded->documentElement().attributes().getNamedItem(u"xmlns:q").text(),
               u"urn:x?a=1&b=2A");
 }
 
@@ -254,8 +253,8 @@ TEST(XmlDomMarkup, DeepTreesNeedNoRecursion) {
         close = "</e>" + close;
     }
     tessmark::ComPtr<XmlDocument> doc = Parse(open + "x" + close);
-    EXPECT_EQ(Utf8(doc->xml()), open + "x" + close);
-    EXPECT_EQ(doc->text(), u"x");
+    EXPECT_EQ(Utf8(doc->node().xml()), open + "x" + close);
+    EXPECT_EQ(doc->node().text(), u"x");
 }
 
 } // namespace

@@ -46,12 +46,12 @@ class XmlDomRunawaySelection : public ::testing::TestWithParam<RunawayCase> {};
 
 TEST_P(XmlDomRunawaySelection, EndsAsASelectionError) {
     tessmark::ComPtr<XmlDocument> doc = Parse(GetParam().record);
-    tessmark::ComPtr<XmlNode> root = doc->documentElement();
+    XmlNode root = doc->documentElement();
     ASSERT_TRUE(root);
     const Libxml2ChannelSpy spy;
-    for (XmlNode* context : {static_cast<XmlNode*>(doc.get()), root.get()}) {
+    for (const XmlNode& context : {doc->node(), root}) {
         try {
-            context->selectNodes(Utf16(GetParam().expression));
+            context.selectNodes(Utf16(GetParam().expression));
             ADD_FAILURE() << "no error for " << GetParam().expression;
         } catch (const ComError& error) {
             EXPECT_EQ(error.code(), E_FAIL);
@@ -75,10 +75,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(XmlDomSelectionBound, HoldsForEveryContextNode) {
     tessmark::ComPtr<XmlDocument> doc = Parse(ManyElements(10'000));
-    tessmark::ComPtr<XmlNode> first = SelectOne(*doc, "/r/e[1]");
+    XmlNode first = SelectOne(*doc, "/r/e[1]");
     ASSERT_TRUE(first);
     try {
-        first->selectNodes(u"following::e[following::e[.=//e]]");
+        first.selectNodes(u"following::e[following::e[.=//e]]");
         ADD_FAILURE() << "no error";
     } catch (const ComError& error) {
         EXPECT_EQ(error.code(), E_FAIL);

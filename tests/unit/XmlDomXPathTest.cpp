@@ -15,10 +15,10 @@ constexpr const char* kLibrary = "<lib xmlns:p=\"urn:p\">"
                                  "<shelf><book id=\"3\"><title>Gamma</title></book></shelf>"
                                  "</lib>";
 
-std::vector<std::string> Texts(const std::vector<tessmark::ComPtr<XmlNode>>& nodes) {
+std::vector<std::string> Texts(const std::vector<XmlNode>& nodes) {
     std::vector<std::string> texts;
-    for (const tessmark::ComPtr<XmlNode>& node : nodes)
-        texts.push_back(Utf8(node->text()));
+    for (const XmlNode& node : nodes)
+        texts.push_back(Utf8(node.text()));
     return texts;
 }
 
@@ -39,23 +39,22 @@ TEST_F(XmlDomSelect, ResultsAreInDocumentOrder) {
 }
 
 TEST_F(XmlDomSelect, ContextIsTheNode) {
-    tessmark::ComPtr<XmlNode> shelf = SelectOne(*doc_, "/lib/shelf");
+    XmlNode shelf = SelectOne(*doc_, "/lib/shelf");
     ASSERT_TRUE(shelf);
-    EXPECT_EQ(Texts(Select(*shelf, "book/title")), (std::vector<std::string>{"Gamma"}));
-    EXPECT_EQ(Texts(Select(*shelf, "../book[@id='2']")), (std::vector<std::string>{"Beta"}));
-    EXPECT_EQ(Select(*shelf, "//title").size(), 3u);
-    EXPECT_EQ(Select(*shelf, ".")[0]->nodeName(), u"shelf");
-    tessmark::ComPtr<XmlNode> id = SelectOne(*doc_, "/lib/book[1]/@id");
+    EXPECT_EQ(Texts(Select(shelf, "book/title")), (std::vector<std::string>{"Gamma"}));
+    EXPECT_EQ(Texts(Select(shelf, "../book[@id='2']")), (std::vector<std::string>{"Beta"}));
+    EXPECT_EQ(Select(shelf, "//title").size(), 3u);
+    EXPECT_EQ(Select(shelf, ".")[0].nodeName(), u"shelf");
+    XmlNode id = SelectOne(*doc_, "/lib/book[1]/@id");
     ASSERT_TRUE(id);
-    EXPECT_EQ(Texts(Select(*id, "../title")), (std::vector<std::string>{"Alpha"}));
+    EXPECT_EQ(Texts(Select(id, "../title")), (std::vector<std::string>{"Alpha"}));
 }
 
 TEST_F(XmlDomSelect, NoMatchIsAnEmptyList) {
     for (const char* expression : {"/nothing", "//book[@id='9']", "/lib/book/title/@x", "/*[2]"}) {
-        tessmark::ComPtr<XmlNodeList> list = doc_->selectNodes(Utf16(expression));
-        ASSERT_TRUE(list) << expression;
+        XmlNodeList list = doc_->selectNodes(Utf16(expression));
         std::int32_t count = -1;
-        EXPECT_EQ(list->length(&count), S_OK);
+        EXPECT_EQ(list.length(&count), S_OK);
         EXPECT_EQ(count, 0) << expression;
     }
 }
@@ -70,15 +69,15 @@ TEST_F(XmlDomSelect, SelectionLanguageIsStored) {
 }
 
 TEST_F(XmlDomSelect, NamespaceNodesStayValid) {
-    tessmark::ComPtr<XmlNodeList> list = doc_->selectNodes(u"/lib/namespace::*");
+    XmlNodeList list = doc_->selectNodes(u"/lib/namespace::*");
     std::vector<std::string> names;
     std::int32_t count = 0;
-    ASSERT_EQ(list->length(&count), S_OK);
+    ASSERT_EQ(list.length(&count), S_OK);
     for (std::int32_t i = 0; i < count; ++i) {
-        tessmark::ComPtr<XmlNode> node;
-        ASSERT_EQ(list->item(i, node), S_OK);
-        EXPECT_EQ(node->nodeType(), NODE_ATTRIBUTE);
-        names.push_back(Utf8(node->nodeName()) + "=" + Utf8(node->text()));
+        XmlNode node;
+        ASSERT_EQ(list.item(i, node), S_OK);
+        EXPECT_EQ(node.nodeType(), NODE_ATTRIBUTE);
+        names.push_back(Utf8(node.nodeName()) + "=" + Utf8(node.text()));
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"xmlns:p=urn:p",
@@ -164,27 +163,27 @@ TEST(XmlDomSelectErrors, ReportNothingOnLibxml2sChannels) {
 
 TEST(XmlDomNodeList, ReadsHandBackCodes) {
     tessmark::ComPtr<XmlDocument> doc = Parse("<a><b/><b/></a>");
-    tessmark::ComPtr<XmlNodeList> list = doc->selectNodes(u"//b");
-    EXPECT_EQ(list->length(nullptr), E_POINTER);
+    XmlNodeList list = doc->selectNodes(u"//b");
+    EXPECT_EQ(list.length(nullptr), E_POINTER);
     std::int32_t count = 0;
-    ASSERT_EQ(list->length(&count), S_OK);
+    ASSERT_EQ(list.length(&count), S_OK);
     EXPECT_EQ(count, 2);
     for (std::int32_t index : {-1, 2, 1000}) {
-        tessmark::ComPtr<XmlNode> node = doc; // overwritten with null
-        EXPECT_EQ(list->item(index, node), S_FALSE) << index;
+        XmlNode node = *doc; // overwritten with the empty node
+        EXPECT_EQ(list.item(index, node), S_FALSE) << index;
         EXPECT_FALSE(node);
     }
-    tessmark::ComPtr<XmlNode> node;
-    EXPECT_EQ(list->item(1, node), S_OK);
-    EXPECT_EQ(node->nodeName(), u"b");
+    XmlNode node;
+    EXPECT_EQ(list.item(1, node), S_OK);
+    EXPECT_EQ(node.nodeName(), u"b");
 }
 
 TEST(XmlDomNodeList, DocumentTypeContextSelectsNoDeclarations) {
     tessmark::ComPtr<XmlDocument> doc = Parse("<!DOCTYPE a [<!ENTITY e \"x\">]><a/>");
-    tessmark::ComPtr<XmlNode> doctype = doc->firstChild();
-    ASSERT_EQ(doctype->nodeType(), NODE_DOCUMENT_TYPE);
-    EXPECT_EQ(Select(*doctype, "node()").size(), 0u);
-    EXPECT_EQ(Select(*doctype, "/a").size(), 1u);
+    XmlNode doctype = doc->node().firstChild();
+    ASSERT_EQ(doctype.nodeType(), NODE_DOCUMENT_TYPE);
+    EXPECT_EQ(Select(doctype, "node()").size(), 0u);
+    EXPECT_EQ(Select(doctype, "/a").size(), 1u);
 }
 
 } // namespace

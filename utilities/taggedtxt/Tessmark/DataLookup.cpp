@@ -16,13 +16,13 @@ using xmldom::XmlNode;
 constexpr const char16_t* kSourcePath = u"TaggedTxtData";
 
 // An attribute's value; none when the attribute is missing or its read fails.
-std::optional<std::u16string> ReadAttribute(xmldom::XmlNamedNodeMap& attributes,
+std::optional<std::u16string> ReadAttribute(const xmldom::XmlNamedNodeMap& attributes,
                                             const std::u16string& name) {
-    ComPtr<XmlNode> attribute = attributes.getNamedItem(name);
+    const XmlNode attribute = attributes.getNamedItem(name);
     if (!attribute)
         return std::nullopt;
     std::u16string value;
-    if (attribute->getText(value) < 0)
+    if (attribute.getText(value) < 0)
         return std::nullopt;
     return value;
 }
@@ -60,19 +60,19 @@ void RenderCaptionOfSelect(Resolution& call, const char16_t* select, const char1
 
 } // namespace
 
-HRESULT TaggedTextComponent::RenderDataLookup(Resolution& call, const ComPtr<XmlNode>& node,
+HRESULT TaggedTextComponent::RenderDataLookup(Resolution& call, const XmlNode& node,
                                               const char16_t* style) {
-    ComPtr<xmldom::XmlNamedNodeMap> attributes = node->attributes();
+    const xmldom::XmlNamedNodeMap attributes = node.attributes();
     if (!attributes)
         return Report(E_FAIL);
-    const std::optional<std::u16string> stream = ReadAttribute(*attributes, attrStream);
-    const std::optional<std::u16string> select = ReadAttribute(*attributes, attrSelect);
+    const std::optional<std::u16string> stream = ReadAttribute(attributes, attrStream);
+    const std::optional<std::u16string> select = ReadAttribute(attributes, attrSelect);
     if (call.captions) {
         if (select)
             RenderCaptionOfSelect(call, select->c_str(), style);
         return S_OK; // an element without a select attribute has no caption
     }
-    const std::optional<std::u16string> alt = ReadAttribute(*attributes, attrAlt);
+    const std::optional<std::u16string> alt = ReadAttribute(attributes, attrAlt);
 
     const HRESULT r = LookupSourceText(call, stream ? stream->c_str() : nullptr,
                                        select ? select->c_str() : nullptr, style);
@@ -85,113 +85,152 @@ HRESULT TaggedTextComponent::RenderDataLookup(Resolution& call, const ComPtr<Xml
     return r;
 }
 
+// Find: the next cached document of `stream` after `search.start`; the first
+// miss of a call asks the provider once. S_FALSE when there is none left.
+HRESULT TaggedTextComponent::FindSourceDocument(const char16_t* stream, SourceSearch& search,
+                                                StorageItem*& item) {
+    item = nullptr;
+    std::uint32_t index = 0;
+    (void)sourceCache.FindAndGetItem(search.start, kSourcePath, stream, &item, &index);
+    if (!item && search.mayFetch) {
+        search.mayFetch = false;
+        if (FetchSourceData(kSourcePath, stream) < 0)
+            return S_FALSE;
+        const HRESULT hr =
+            sourceCache.FindAndGetItem(search.start, kSourcePath, stream, &item, &index);
+        if (hr < 0)
+            return Report(hr);
+    }
+    search.mayFetch = false;
+    if (!item)
+        return S_FALSE;
+    search.start = index + 1; // the next search resumes after this document
+    return S_OK;
+}
+
+// Select: what `expression` selects in `item`, from the item's memo when it
+// has one (a cached document never changes: what an expression selected in
+// it once, it selects again), else through the DOM, its texts collected in
+// full under a hold on the tree before anything is written. S_FALSE when the
+// document is passed over: no root, or the expression fails there (that
+// failure is remembered; others may pass).
+HRESULT TaggedTextComponent::SelectSourceTexts(StorageItem& item, std::u16string_view expression,
+                                               SourceSelection& out) {
+    out.known = item.FindSelection(expression);
+    if (out.known)
+        return S_OK;
+    item.GetContents(nullptr, nullptr, nullptr, &out.tree);
+    // The one place that catches raised DOM errors.
+    try {
+        const XmlNode root = out.tree.documentElement();
+        if (!root)
+            throw ComError(E_POINTER, "document has no root element");
+        out.list = root.selectNodes(expression);
+    } catch (const ComError& error) {
+        if (error.code() == E_FAIL) {
+            Selection failed;
+            failed.failed = true;
+            sourceCache.KeepSelection(item, expression, std::move(failed));
+        }
+        return S_FALSE;
+    } catch (const std::bad_alloc&) {
+        return S_FALSE;
+    }
+    if (const HRESULT hr = out.list.length(&out.length); hr < 0)
+        return Report(hr);
+    XmlNode node;
+    for (std::int32_t i = 0; i < out.length; ++i) {
+        std::u16string text;
+        HRESULT hr = out.list.item(i, node);
+        if (hr >= 0 && node)
+            hr = node.getText(text);
+        if (hr < 0) {
+            out.failure = Report(hr);
+            out.resumeAt = i;
+            break;
+        }
+        if (!node)
+            continue;
+        try {
+            out.fresh.texts.push_back(std::move(text));
+        } catch (const std::bad_alloc&) {
+            out.resumeAt = i; // the rest is read again as it is written
+            break;
+        }
+    }
+    return S_OK;
+}
+
+// Write: the selected texts to the sink, in order, up to the output limit; a
+// fresh, complete selection is kept as the item's memo unless a callback
+// destroyed the item meanwhile. A selection whose collection ended early
+// writes what it collected, then reads the rest as it writes it.
+HRESULT TaggedTextComponent::WriteSourceTexts(Resolution& call, StorageItem& item,
+                                              std::u16string_view expression,
+                                              SourceSelection& selected, const char16_t* style,
+                                              bool& found) {
+    if (selected.known) {
+        for (const std::u16string& text : selected.known->texts) {
+            found = true;
+            if (call.AppendText(text.c_str(), style) < 0 && call.overLimit)
+                break;
+        }
+        return S_OK;
+    }
+    const std::uint64_t generation = sourceCache.Generation();
+    for (const std::u16string& text : selected.fresh.texts) {
+        if (call.overLimit)
+            return S_OK;
+        found = true;
+        (void)call.AppendText(text.c_str(), style);
+    }
+    if (selected.failure < 0)
+        return selected.failure;
+    if (selected.resumeAt < 0) {
+        if (!call.overLimit && sourceCache.Generation() == generation)
+            sourceCache.KeepSelection(item, expression, std::move(selected.fresh));
+        return S_OK;
+    }
+    XmlNode node;
+    for (std::int32_t i = selected.resumeAt; i < selected.length && !call.overLimit; ++i) {
+        HRESULT hr = selected.list.item(i, node);
+        if (hr >= 0 && node)
+            hr = node.getText(call.text);
+        if (hr < 0)
+            return Report(hr);
+        if (node) {
+            found = true;
+            (void)call.AppendText(call.text.c_str(), style);
+        }
+    }
+    return S_OK;
+}
+
 HRESULT TaggedTextComponent::LookupSourceText(Resolution& call, const char16_t* stream,
                                               const char16_t* select, const char16_t* style) {
     if (!select)
         return Report(E_INVALIDARG);
     ApplyPendingClear();
-    std::uint32_t start = 0;
-    bool mayFetch = true;
+    SourceSearch search;
     bool found = false;
-    HRESULT result = S_OK;
-    ComPtr<XmlNode> root;
-    ComPtr<xmldom::XmlNodeList> list;
-    ComPtr<XmlNode> node;
-
     while (!found) {
         StorageItem* item = nullptr;
-        std::uint32_t index = 0;
-        (void)sourceCache.FindAndGetItem(start, kSourcePath, stream, &item, &index);
-        if (!item && mayFetch) {
-            // Only the first search of a call may ask the provider.
-            if (FetchSourceData(kSourcePath, stream) < 0) {
-                result = S_FALSE;
-                break;
-            }
-            const HRESULT hr =
-                sourceCache.FindAndGetItem(start, kSourcePath, stream, &item, &index);
-            if (hr < 0) {
-                result = Report(hr);
-                break;
-            }
-        }
-        mayFetch = false;
-        if (!item) {
-            result = S_FALSE;
-            break;
-        }
-        start = index + 1; // the next search resumes after this document
-        item->GetContents(nullptr, nullptr, nullptr, &root);
+        if (const HRESULT hr = FindSourceDocument(stream, search, item); hr != S_OK)
+            return hr < 0 ? hr : S_FALSE;
         if (select[0] != u'/')
             continue;
-
-        // A cached document never changes: what an expression selected in
-        // it once, it selects again.
         const std::u16string_view expression(select);
-        if (const std::shared_ptr<const Selection> known = item->FindSelection(expression)) {
-            for (const std::u16string& text : known->texts) {
-                found = true;
-                if (call.AppendText(text.c_str(), style) < 0 && call.overLimit)
-                    break;
-            }
+        SourceSelection selected;
+        if (const HRESULT hr = SelectSourceTexts(*item, expression, selected); hr != S_OK) {
+            if (hr < 0)
+                return hr;
             continue;
         }
-        const std::uint64_t generation = sourceCache.Generation();
-        Selection selection;
-        bool remember = true; // false once a text could not be kept
-
-        // The one place that catches raised DOM errors: a document whose
-        // selection fails is passed over for the next one.
-        try {
-            if (!root)
-                throw ComError(E_POINTER, "document has no root element");
-            list = root->selectNodes(expression);
-        } catch (const ComError& error) {
-            // The expression's own failure is remembered; others may pass.
-            if (error.code() == E_FAIL) {
-                selection.failed = true;
-                sourceCache.KeepSelection(*item, expression, std::move(selection));
-            }
-            continue;
-        } catch (const std::bad_alloc&) {
-            continue;
-        }
-        if (!list)
-            continue;
-
-        std::int32_t length = 0;
-        HRESULT hr = list->length(&length);
-        if (hr < 0) {
-            result = Report(hr);
-            break;
-        }
-        for (std::int32_t i = 0; i < length && result >= 0 && !call.overLimit; ++i) {
-            std::u16string text;
-            hr = list->item(i, node);
-            if (hr >= 0 && node)
-                hr = node->getText(text);
-            if (hr < 0) {
-                result = Report(hr);
-            } else if (node) {
-                found = true;
-                (void)call.AppendText(text.c_str(), style);
-                try {
-                    if (remember)
-                        selection.texts.push_back(std::move(text));
-                } catch (const std::bad_alloc&) {
-                    remember = false; // the lookup goes on; only the memory is lost
-                }
-            }
-        }
-        if (result < 0)
-            break;
-        // Kept only when complete, and when no callback destroyed the item.
-        if (remember && !call.overLimit && sourceCache.Generation() == generation)
-            sourceCache.KeepSelection(*item, expression, std::move(selection));
+        if (const HRESULT hr = WriteSourceTexts(call, *item, expression, selected, style, found);
+            hr < 0)
+            return hr;
     }
-    if (result >= 0 && !found)
-        result = S_FALSE;
-    return result;
+    return S_OK;
 }
 
 } // namespace tessmark

@@ -90,27 +90,28 @@ HRESULT TaggedTextComponent::ResolveMarkup(const char16_t* markup, TextSink* sin
     }
     if (sink)
         (void)sink->BeginOutput();
-    ComPtr<XmlNode> root = markupDoc->documentElement();
+    // The tree is held for the call: a callback may reload the document.
+    const xmldom::XmlTree tree = markupDoc->tree();
+    const XmlNode root = tree.documentElement();
     if (!root || !sink)
         return Report(E_FAIL);
-    Resolution call{*sink, captions, docPath, std::nullopt};
+    Resolution call{*sink, captions, docPath, std::nullopt, {}};
     const HRESULT hr = WalkNode(call, root);
     return call.overLimit ? Report(E_OUTOFMEMORY) : hr;
 }
 
-HRESULT TaggedTextComponent::WalkNode(Resolution& call, const ComPtr<XmlNode>& node) {
+HRESULT TaggedTextComponent::WalkNode(Resolution& call, const XmlNode& node) {
     HRESULT result = RenderNode(call, node);
     if (result < 0) {
         // A node that could not be rendered is written as its name.
-        const std::u16string name = node->nodeName();
+        const std::u16string name = node.nodeName();
         for (const char16_t* run : {u"<", name.c_str(), u"/>"}) {
             result = call.AppendText(run, nullptr);
             if (result < 0)
                 return Report(result);
         }
     }
-    for (ComPtr<XmlNode> child = node->firstChild(); child && !call.overLimit;
-         child = child->nextSibling())
+    for (XmlNode child = node.firstChild(); child && !call.overLimit; child = child.nextSibling())
         (void)WalkNode(call, child);
     return result;
 }

@@ -27,97 +27,160 @@ void CopyBounded(std::u16string_view text, char16_t (&out)[kValueTextSize]) {
     out[n] = u'\0';
 }
 
+// What a field element's renderer works with: the call, the node, its own
+// style attribute, the style it is written in, and the room for a value
+// written after it.
+struct FieldCall {
+    Resolution& call;
+    const XmlNode& node;
+    const std::optional<std::u16string>& ownStyle;
+    const char16_t* style;
+    char16_t (&valueText)[kValueTextSize];
+};
+
 } // namespace
 
-HRESULT TaggedTextComponent::RenderNode(Resolution& call, const ComPtr<XmlNode>& node) {
+// The field elements' renderers, one per element name (two names share one
+// where they differ only in what they read).
+struct FieldRendering {
+    using Render = HRESULT (*)(TaggedTextComponent& component, FieldCall& field);
+    struct Entry {
+        std::u16string_view name;
+        Render render;
+    };
+
+    static HRESULT Body(TaggedTextComponent&, FieldCall& field) {
+        if (field.ownStyle) {
+            try {
+                field.call.bodyStyle = *field.ownStyle;
+            } catch (const std::bad_alloc&) {
+                field.call.bodyStyle.reset();
+            }
+        }
+        return S_OK;
+    }
+
+    template <bool time> static HRESULT Clock(TaggedTextComponent& component, FieldCall& field) {
+        if (field.call.captions) {
+            (void)field.call.AppendText(
+                time ? component.captionCurrentTime : component.captionCurrentDate, field.style);
+            return S_OK;
+        }
+        const HRESULT result =
+            time ? FormatCurrentTime(field.valueText) : FormatCurrentDate(field.valueText);
+        return result < 0 ? Report(result) : result;
+    }
+
+    template <bool fileName>
+    static HRESULT DocumentPath(TaggedTextComponent& component, FieldCall& field) {
+        if (field.call.captions) {
+            (void)field.call.AppendText(
+                fileName ? component.captionDocName : component.captionDocPath, field.style);
+            return S_OK;
+        }
+        if (!field.call.docPath)
+            return E_FAIL; // not reported: the walk writes the literal fallback
+        // Linux and Windows paths alike: the last slash or backslash separates
+        // the folder from the file name. A file directly under the root has "/"
+        // as its folder; a lone leading backslash leaves the folder empty.
+        const std::u16string_view path(field.call.docPath);
+        const std::size_t separator = path.find_last_of(u"/\\");
+        if (separator == std::u16string_view::npos)
+            return S_OK;
+        if (fileName) {
+            const std::u16string after(path.substr(separator + 1));
+            (void)field.call.AppendText(after.c_str(), field.style);
+        } else if (separator == 0 && path[0] == u'/') {
+            CopyBounded(path.substr(0, 1), field.valueText);
+        } else {
+            CopyBounded(path.substr(0, separator), field.valueText);
+        }
+        return S_OK;
+    }
+
+    template <bool modified>
+    static HRESULT FileDate(TaggedTextComponent& component, FieldCall& field) {
+        if (field.call.captions) {
+            (void)field.call.AppendText(modified ? component.captionLastModified
+                                                 : component.captionCreationDate,
+                                        field.style);
+            return S_OK;
+        }
+        // Failures leave valueText empty and are not the node's failure.
+        (void)(modified ? FormatFileModified(field.call.docPath, field.valueText)
+                        : FormatFileCreated(field.call.docPath, field.valueText));
+        return S_OK;
+    }
+
+    static HRESULT Paragraph(TaggedTextComponent&, FieldCall& field) {
+        (void)field.call.AppendParagraph(field.style);
+        return S_OK;
+    }
+
+    static HRESULT DataLookup(TaggedTextComponent& component, FieldCall& field) {
+        const HRESULT result = component.RenderDataLookup(field.call, field.node, field.style);
+        return result < 0 ? Report(result) : result;
+    }
+
+    static constexpr Entry kFields[] = {
+        {u"body", Body},
+        {u"currtime", Clock<true>},
+        {u"currdate", Clock<false>},
+        {u"docname", DocumentPath<true>},
+        {u"docpath", DocumentPath<false>},
+        {u"lastmodified", FileDate<true>},
+        {u"datecreated", FileDate<false>},
+        {u"p", Paragraph},
+        {u"intstgxml", DataLookup},
+    };
+
+    /// The renderer of the element `node`, by its name; null for any other.
+    static Render Find(const XmlNode& node) {
+        for (const Entry& entry : kFields) {
+            if (node.hasName(entry.name))
+                return entry.render;
+        }
+        return nullptr;
+    }
+};
+
+HRESULT TaggedTextComponent::RenderNode(Resolution& call, const XmlNode& node) {
     char16_t valueText[kValueTextSize]; // filled only by the fields that have a value
     valueText[0] = u'\0';
     HRESULT result = S_OK;
 
     // The node's own style attribute, else the body style; never inherited.
     std::optional<std::u16string> ownStyle;
-    if (ComPtr<xmldom::XmlNamedNodeMap> attributes = node->attributes()) {
-        if (ComPtr<XmlNode> attribute = attributes->getNamedItem(attrStyle)) {
+    if (const xmldom::XmlNamedNodeMap attributes = node.attributes()) {
+        if (const XmlNode attribute = attributes.getNamedItem(attrStyle)) {
             std::u16string value;
-            if (attribute->getText(value) >= 0)
+            if (attribute.getText(value) >= 0)
                 ownStyle = std::move(value);
         }
     }
     const std::optional<std::u16string>& style = ownStyle ? ownStyle : call.bodyStyle;
     const char16_t* nodeStyle = style ? style->c_str() : nullptr;
 
-    const std::int32_t type = node->nodeType();
+    const std::int32_t type = node.nodeType();
     if (type == xmldom::NODE_TEXT || type == xmldom::NODE_CDATA_SECTION) {
-        const std::u16string text = node->text();
-        (void)call.AppendText(text.c_str(), nodeStyle);
+        call.text.clear();
+        if (const HRESULT hr = node.appendText(call.text); hr < 0)
+            throw ComError(hr, "text");
+        (void)call.AppendText(call.text.c_str(), nodeStyle);
         return S_OK;
     }
 
-    const bool captions = call.captions;
-    const std::u16string name = node->nodeName();
-    if (name == u"body") {
-        if (ownStyle) {
-            try {
-                call.bodyStyle = *ownStyle;
-            } catch (const std::bad_alloc&) {
-                call.bodyStyle.reset();
-            }
-        }
-        return S_OK;
-    } else if (name == u"currtime" || name == u"currdate") {
-        const bool time = name == u"currtime";
-        if (captions) {
-            (void)call.AppendText(time ? captionCurrentTime : captionCurrentDate, nodeStyle);
-        } else {
-            result = time ? FormatCurrentTime(valueText) : FormatCurrentDate(valueText);
-            if (result < 0)
-                return Report(result);
-        }
-    } else if (name == u"docname" || name == u"docpath") {
-        const bool fileName = name == u"docname";
-        if (captions) {
-            (void)call.AppendText(fileName ? captionDocName : captionDocPath, nodeStyle);
-        } else {
-            if (!call.docPath)
-                return E_FAIL; // not reported: the walk writes the literal fallback
-            // Linux and Windows paths alike: the last slash or backslash separates
-            // the folder from the file name. A file directly under the root has "/"
-            // as its folder; a lone leading backslash leaves the folder empty.
-            const std::u16string_view path(call.docPath);
-            const std::size_t separator = path.find_last_of(u"/\\");
-            if (separator != std::u16string_view::npos) {
-                if (fileName) {
-                    const std::u16string after(path.substr(separator + 1));
-                    (void)call.AppendText(after.c_str(), nodeStyle);
-                } else if (separator == 0 && path[0] == u'/') {
-                    CopyBounded(path.substr(0, 1), valueText);
-                } else {
-                    CopyBounded(path.substr(0, separator), valueText);
-                }
-            }
-        }
-    } else if (name == u"lastmodified" || name == u"datecreated") {
-        const bool modified = name == u"lastmodified";
-        if (captions) {
-            (void)call.AppendText(modified ? captionLastModified : captionCreationDate, nodeStyle);
-        } else {
-            // Failures leave valueText empty and are not the node's failure.
-            (void)(modified ? FormatFileModified(call.docPath, valueText)
-                            : FormatFileCreated(call.docPath, valueText));
-        }
-    } else if (name == u"p") {
-        (void)call.AppendParagraph(nodeStyle);
-    } else if (name == u"intstgxml") {
-        result = RenderDataLookup(call, node, nodeStyle);
+    if (const FieldRendering::Render render = FieldRendering::Find(node)) {
+        FieldCall field{call, node, ownStyle, nodeStyle, valueText};
+        result = render(*this, field);
         if (result < 0)
-            return Report(result);
+            return result;
     } else {
         // Any other node is written as its own mark-up.
-        std::u16string xml;
-        result = node->getXml(xml);
+        result = node.getXml(call.text);
         if (result < 0)
             return Report(result);
-        (void)call.AppendText(xml.c_str(), nodeStyle);
+        (void)call.AppendText(call.text.c_str(), nodeStyle);
     }
 
     if (valueText[0] != u'\0')

@@ -2,10 +2,10 @@
 // its ITaggedText operations, where each operation checks its arguments once.
 #include "Tessmark.h"
 
+#include "CallGuard.h"
 #include "diagnostics/ErrorLog.h"
 #include "platform/ComRuntime.h"
 #include "platform/ModuleImage.h"
-#include "xmldom/CallGuard.h"
 
 namespace tessmark {
 
@@ -64,7 +64,7 @@ HRESULT TaggedTextComponent::ValidateMarkup(const char16_t* text, std::int32_t* 
     if (!text || !result)
         return Report(E_INVALIDARG);
     const platform::ApartmentScope apartment;
-    const HRESULT hr = xmldom::CallGuarded([&] { return CheckMarkup(text); });
+    const HRESULT hr = CallGuarded([&] { return CheckMarkup(text); });
     *result = 0;
     return hr;
 }
@@ -77,7 +77,7 @@ HRESULT TaggedTextComponent::ResolveTaggedText(const char16_t* docPathArg, const
     if (!markup)
         return S_FALSE;
     const platform::ApartmentScope apartment;
-    return xmldom::CallGuarded([&] { return ResolveMarkup(markup, sink, mode == kCaptionMode); });
+    return CallGuarded([&] { return ResolveMarkup(markup, sink, mode == kCaptionMode); });
 }
 
 HRESULT TaggedTextComponent::SetSourceDataProvider(SourceDataProvider* providerArg) {

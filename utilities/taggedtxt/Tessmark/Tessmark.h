@@ -21,6 +21,7 @@
 namespace tessmark {
 
 class TaggedTextComponent;
+struct FieldRendering;
 
 /// The module-wide list of live components, non-owning, in creation order.
 /// Constant-initialised, so it is ready before any static constructor runs.
@@ -81,6 +82,8 @@ struct Resolution {
     bool captions;
     const char16_t* docPath;
     std::optional<std::u16string> bodyStyle;
+    /// Room for one node's text at a time, reused across the call.
+    std::u16string text;
     std::size_t written = 0;
     bool overLimit = false;
 };
@@ -121,18 +124,43 @@ public:
     const xmldom::XmlDocument* MarkupDocument() const noexcept { return markupDoc.get(); }
 
 private:
+    friend struct FieldRendering; // the field elements' renderers (RenderNode.cpp)
+
     // Mark-up check, resolution and walk.
     HRESULT CreateMarkupDocument(bool setSelection);
     HRESULT CheckMarkup(const char16_t* text);
     HRESULT ResolveMarkup(const char16_t* markup, TextSink* sink, bool captions);
-    HRESULT WalkNode(Resolution& call, const ComPtr<xmldom::XmlNode>& node);
-    HRESULT RenderNode(Resolution& call, const ComPtr<xmldom::XmlNode>& node);
+    HRESULT WalkNode(Resolution& call, const xmldom::XmlNode& node);
+    HRESULT RenderNode(Resolution& call, const xmldom::XmlNode& node);
 
     // Data lookup and source-data fetch.
-    HRESULT RenderDataLookup(Resolution& call, const ComPtr<xmldom::XmlNode>& node,
-                             const char16_t* style);
+    HRESULT RenderDataLookup(Resolution& call, const xmldom::XmlNode& node, const char16_t* style);
     HRESULT LookupSourceText(Resolution& call, const char16_t* stream, const char16_t* select,
                              const char16_t* style);
+    // LookupSourceText's three steps: find the next document, select in it,
+    // write what was selected.
+    struct SourceSearch {
+        std::uint32_t start = 0;
+        bool mayFetch = true; // only the first search of a call asks the provider
+    };
+    /// What an expression selected in one document: the item's memo, or a
+    /// fresh selection collected in full before anything is written (a
+    /// callback may clear the cache), with the hold on its tree and, when a
+    /// text could not be kept or read, where writing goes on from the list.
+    struct SourceSelection {
+        std::shared_ptr<const Selection> known;
+        xmldom::XmlTree tree;
+        xmldom::XmlNodeList list;
+        Selection fresh;
+        std::int32_t length = 0;
+        std::int32_t resumeAt = -1; // the first node left uncollected, or -1
+        HRESULT failure = S_OK;     // what ended the collection early
+    };
+    HRESULT FindSourceDocument(const char16_t* stream, SourceSearch& search, StorageItem*& item);
+    HRESULT SelectSourceTexts(StorageItem& item, std::u16string_view expression,
+                              SourceSelection& out);
+    HRESULT WriteSourceTexts(Resolution& call, StorageItem& item, std::u16string_view expression,
+                             SourceSelection& selected, const char16_t* style, bool& found);
     HRESULT FetchSourceData(const char16_t* path, const char16_t* key);
     /// Runs a clear that another thread asked for while a call was running.
     void ApplyPendingClear();

@@ -63,21 +63,20 @@ HRESULT StorageItem::Load(const char16_t* path, const char16_t* key, std::uint32
     // ill-formed sequence reads as U+FFFD; the ANSI code page on Windows.
     if (!sourceDoc->loadXML(std::string_view(text)))
         return Report(E_FAIL);
-    rootElement = sourceDoc->documentElement();
     return hr;
 }
 
 HRESULT StorageItem::GetContents(const char16_t** pathOut, const char16_t** keyOut,
                                  ComPtr<xmldom::XmlDocument>* docHolder,
-                                 ComPtr<xmldom::XmlNode>* rootHolder) const {
+                                 xmldom::XmlTree* treeHolder) const {
     if (pathOut)
         *pathOut = sourcePath ? sourcePath->c_str() : nullptr;
     if (keyOut)
         *keyOut = sourceKey ? sourceKey->c_str() : nullptr;
     if (docHolder)
         docHolder->assign(sourceDoc.get());
-    if (rootHolder)
-        rootHolder->assign(rootElement.get());
+    if (treeHolder)
+        *treeHolder = sourceDoc ? sourceDoc->tree() : xmldom::XmlTree();
     return S_OK;
 }
 
@@ -102,7 +101,6 @@ void StorageItem::Reset() {
     sourcePath.reset();
     sourceKey.reset();
     sourceDoc.reset();
-    rootElement.reset();
 }
 
 // ---- StorageCollection ----------------------------------------------------

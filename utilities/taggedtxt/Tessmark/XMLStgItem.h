@@ -32,8 +32,8 @@ struct Selection {
     std::vector<std::u16string> texts;
 };
 
-/// One source document: the path and key it was delivered under, the document
-/// parsed from its record, and that document's root element. A cached
+/// One source document: the path and key it was delivered under and the
+/// document parsed from its record. A cached
 /// document never changes, and XPath has no side effects, so the item also
 /// remembers what each expression selected in it.
 class StorageItem {
@@ -48,11 +48,12 @@ public:
     /// otherwise used. S_OK when the document is parsed and kept.
     HRESULT Load(const char16_t* path, const char16_t* key, std::uint32_t length, const char* text);
     /// Hands out the item's contents; each argument may be null. Path and key
-    /// are borrowed; the holders are assigned like counted smart pointers.
+    /// are borrowed; the document holder is assigned like a counted smart
+    /// pointer, the tree holder a new hold on the document's tree (an empty
+    /// hold when there is no document).
     HRESULT GetContents(const char16_t** pathOut, const char16_t** keyOut,
-                        ComPtr<xmldom::XmlDocument>* docHolder,
-                        ComPtr<xmldom::XmlNode>* rootHolder) const;
-    /// Empties the item: path, key, document, root element, remembered selections.
+                        ComPtr<xmldom::XmlDocument>* docHolder, xmldom::XmlTree* treeHolder) const;
+    /// Empties the item: path, key, document, remembered selections.
     void Reset();
 
     /// What `expression` selected here before, or null. Shared, so that it
@@ -68,7 +69,6 @@ private:
     std::optional<std::u16string> sourcePath;
     std::optional<std::u16string> sourceKey;
     ComPtr<xmldom::XmlDocument> sourceDoc;
-    ComPtr<xmldom::XmlNode> rootElement;
 };
 
 /// A component's source-data cache: items in the order they were added,

@@ -1,11 +1,22 @@
-// The XML DOM service the module parses and queries with: a thin adapter over
-// libxml2 offering exactly the operations the module calls, with the DOM's
-// observable defaults (white space, node names, text, xml, XPath errors).
+// The XML DOM service the module parses and queries with: exactly the
+// operations the module calls, declared once here and implemented twice, each
+// in a folder of its own that the build picks by target: libxml2/ (Linux and
+// every other POSIX target) and msxml/ (Windows, over MSXML 3 through COM).
+// Where the two answer differently (white space, text, xml, XPath errors) the
+// contract suite's table of platform differences says so.
+//
+// A document is a counted object held through ComPtr. Nodes, attribute maps
+// and node lists are small values that refer into a tree and own nothing: a
+// node is valid while its document still holds the tree it came from (until
+// the document is reloaded or released), or for as long as an XmlTree taken
+// from the document lives. A call that may outlive what its document holds
+// (callbacks may reload or release it) takes one XmlTree first and reads
+// through it; the tree is held once per call, not once per node.
 //
 // Raising operations throw ComError carrying the result code and the DOM's
-// description; the operations that hand back a result code say so. Objects are
-// reference counted and held through ComPtr. A node keeps the tree it belongs
-// to alive, so nodes stay usable after their document is released or reloaded.
+// description; the operations that hand back a result code say so. On Windows
+// documents are created and used on a thread that joined a single-threaded
+// apartment (CoInitializeEx).
 #ifndef TESSMARK_INTERFACES_XMLDOM_H
 #define TESSMARK_INTERFACES_XMLDOM_H
 
@@ -13,6 +24,7 @@
 #include <tessmark/TessmarkTypes.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -36,24 +48,154 @@ enum NodeType : std::int32_t {
 class XmlNode;
 class XmlNodeList;
 class XmlNamedNodeMap;
-struct DocTree; // the parsed libxml2 tree shared by a document and its nodes
+/// The implementation's tree that nodes refer into: over libxml2 the parsed
+/// tree that a document and its XmlTree holds share; over MSXML the document
+/// and the node objects handed out through one holder, released with it.
+struct DocTree;
+/// Each implementation's own access to the private parts of the values.
+struct DocumentAccess;
 
-/// Internal: one node of a DocTree. `ptr` is an xmlNode (or xmlAttr, xmlDoc,
-/// xmlDtd), or an xmlNs when `namespaceDecl` is set; the tree owns it.
+/// Internal: one node as the implementation knows it. Over libxml2 `ptr` is
+/// an xmlNode (or xmlAttr, xmlDoc, xmlDtd) that the DocTree owns, or an xmlNs
+/// when `namespaceDecl` is set; over MSXML an IXMLDOMNode the DocTree keeps.
 struct NodeRef {
     void* ptr = nullptr;
     bool namespaceDecl = false;
+};
+
+/// A node of a document: element, attribute (namespace declarations included),
+/// text, CDATA, comment, PI, document type or the document itself; or the
+/// empty node, which every navigation past the end gives and on which every
+/// operation is valid (type 0, no name, no text, no children, no attributes,
+/// nothing selected). Copied by value.
+class XmlNode {
+public:
+    XmlNode() noexcept = default;
+    /// A node of `tree` (internal to the adapter).
+    XmlNode(DocTree* tree, NodeRef node) noexcept : treeRef(tree), nodeRef(node) {}
+
+    /// False for the empty node.
+    explicit operator bool() const noexcept { return nodeRef.ptr != nullptr; }
+
+    /// The node-type number (see NodeType).
+    std::int32_t nodeType() const;
+    /// An element's tag (with its prefix as written); "#text",
+    /// "#cdata-section", "#comment", a PI's target, "#document", a document
+    /// type's name; an attribute's name ("xmlns:p" for a declaration).
+    std::u16string nodeName() const;
+    /// Whether nodeName() is `name`, compared where the name lives.
+    bool hasName(std::u16string_view name) const;
+    /// The first child, or the empty node (an attribute's child is its text).
+    XmlNode firstChild() const;
+    /// The next sibling, or the empty node past the last (always for
+    /// attributes).
+    XmlNode nextSibling() const;
+    /// The attributes of an element; an empty map for every other node.
+    XmlNamedNodeMap attributes() const;
+    /// The node's text: the data of a text, CDATA, comment or PI node, an
+    /// attribute's value; of an element or document its descendant text joined
+    /// (over libxml2 trimmed). Never null; possibly empty.
+    std::u16string text() const;
+    /// Appends text() to `out`, handing back a result code instead of raising;
+    /// on failure `out` is as it was.
+    HRESULT appendText(std::u16string& out) const noexcept;
+    /// As appendText, into an emptied `out`.
+    HRESULT getText(std::u16string& out) const noexcept;
+    /// The node as mark-up.
+    std::u16string xml() const;
+    /// As xml(), into `out`, handing back a result code instead of raising.
+    HRESULT getXml(std::u16string& out) const noexcept;
+    /// The nodes `expression` selects with this node as context, in document
+    /// order, collected in full; empty when nothing matches. Over libxml2
+    /// XPath 1.0 with only the "xml" prefix bound, a syntax error, an
+    /// undeclared prefix or a result that is not a node-set raising E_FAIL
+    /// with libxml2's message; over MSXML the document's selection language,
+    /// an expression the DOM rejects raising its code and description.
+    XmlNodeList selectNodes(std::u16string_view expression) const;
+
+    /// The same node of the same tree.
+    friend bool operator==(const XmlNode& a, const XmlNode& b) noexcept {
+        return a.nodeRef.ptr == b.nodeRef.ptr && a.nodeRef.namespaceDecl == b.nodeRef.namespaceDecl;
+    }
+    friend bool operator!=(const XmlNode& a, const XmlNode& b) noexcept { return !(a == b); }
+
+private:
+    friend struct DocumentAccess;
+
+    DocTree* treeRef = nullptr;
+    NodeRef nodeRef;
+};
+
+/// The attributes of an element, or the empty map of any other node.
+class XmlNamedNodeMap {
+public:
+    XmlNamedNodeMap() noexcept = default;
+    /// The attributes of `element` of `tree` (internal to the adapter).
+    XmlNamedNodeMap(DocTree* tree, void* element) noexcept : treeRef(tree), elementRef(element) {}
+
+    /// False for the empty map.
+    explicit operator bool() const noexcept { return elementRef != nullptr; }
+
+    /// The attribute with the qualified name `name` (as written, "p:a"; also
+    /// "xmlns" and "xmlns:p" for namespace declarations), or the empty node;
+    /// names are compared where they live.
+    XmlNode getNamedItem(std::u16string_view name) const;
+
+private:
+    friend struct DocumentAccess;
+
+    DocTree* treeRef = nullptr;
+    void* elementRef = nullptr; // over MSXML an IXMLDOMNamedNodeMap the DocTree keeps
+};
+
+/// The result of selectNodes, in document order, collected in full.
+class XmlNodeList {
+public:
+    XmlNodeList() noexcept = default;
+    /// `nodes` of `tree` (internal to the adapter).
+    XmlNodeList(DocTree* tree, std::vector<NodeRef> nodes) noexcept
+        : treeRef(tree), selected(std::move(nodes)) {}
+
+    /// The number of nodes (result code, never raises). E_POINTER for a null
+    /// `out`.
+    HRESULT length(std::int32_t* out) const noexcept;
+    /// The node at `index`, 0 to length - 1; out of range gives S_FALSE and
+    /// the empty node (result code, never raises).
+    HRESULT item(std::int32_t index, XmlNode& out) const noexcept;
+
+private:
+    DocTree* treeRef = nullptr;
+    std::vector<NodeRef> selected;
+};
+
+/// A hold on the tree a document holds now: its nodes stay valid while the
+/// hold lives, whatever happens to the document. Move-only; one per call.
+class XmlTree {
+public:
+    XmlTree() noexcept = default;
+    XmlTree(XmlTree&&) noexcept = default;
+    XmlTree& operator=(XmlTree&&) noexcept = default;
+    XmlTree(const XmlTree&) = delete;
+    XmlTree& operator=(const XmlTree&) = delete;
+    ~XmlTree();
+
+    /// False when the hold holds nothing.
+    explicit operator bool() const noexcept { return tree != nullptr; }
+    /// The document node.
+    XmlNode document() const;
+    /// The root element, or the empty node when there is none.
+    XmlNode documentElement() const;
+
+private:
+    friend struct DocumentAccess;
+
+    std::shared_ptr<DocTree> tree;
 };
 
 /// Base of the adapter's counted objects. Starts with one reference, which the
 /// factory hands to a ComPtr with ComPtr::adopt.
 class RefCounted {
 public:
-    /// Nodes, attribute maps and node lists come and go by the thousand in a
-    /// walk; their blocks are kept for reuse on the thread that frees them.
-    static void* operator new(std::size_t size);
-    static void operator delete(void* block, std::size_t size) noexcept;
-
     RefCounted() = default;
     RefCounted(const RefCounted&) = delete;
     RefCounted& operator=(const RefCounted&) = delete;
@@ -72,118 +214,52 @@ private:
     std::atomic<std::uint32_t> references{1};
 };
 
-/// A node of a document: element, attribute (namespace declarations included),
-/// text, CDATA, comment, PI, document type or the document itself.
-class XmlNode : public RefCounted {
-public:
-    /// The node-type number (see NodeType).
-    std::int32_t nodeType();
-    /// An element's tag (with its prefix as written); "#text",
-    /// "#cdata-section", "#comment", a PI's target, "#document", a document
-    /// type's name; an attribute's name ("xmlns:p" for a declaration).
-    std::u16string nodeName();
-    /// The first child, or null (an attribute's child is its text).
-    tessmark::ComPtr<XmlNode> firstChild();
-    /// The next sibling, or null past the last (always null for attributes).
-    tessmark::ComPtr<XmlNode> nextSibling();
-    /// The attributes of an element; null for every other node.
-    tessmark::ComPtr<XmlNamedNodeMap> attributes();
-    /// The node's text: the data of a text, CDATA, comment or PI node, an
-    /// attribute's value; of an element or document its descendant text joined
-    /// and trimmed. Never null; possibly empty.
-    std::u16string text();
-    /// As text(), handing back a result code instead of raising.
-    HRESULT getText(std::u16string& out) noexcept;
-    /// The node as mark-up.
-    std::u16string xml();
-    /// As xml(), handing back a result code instead of raising.
-    HRESULT getXml(std::u16string& out) noexcept;
-    /// XPath 1.0 with this node as context; the list is in document order and
-    /// empty when nothing matches. Only the "xml" prefix is bound. A syntax
-    /// error, an undeclared prefix or a result that is not a node-set raises
-    /// E_FAIL with libxml2's message.
-    tessmark::ComPtr<XmlNodeList> selectNodes(std::u16string_view expression);
-
-    /// Wraps `node` of `tree` (internal to the adapter).
-    XmlNode(std::shared_ptr<DocTree> tree, NodeRef node) noexcept;
-
-protected:
-    ~XmlNode() override;
-
-    std::shared_ptr<DocTree> sharedTree;
-    NodeRef nodeRef;
-};
-
-/// A document: parses UTF-16 XML text, replacing what it held.
-class XmlDocument : public XmlNode {
+/// A document: parses UTF-16 XML text, replacing what it held. It reads as
+/// its document node wherever a node is wanted.
+class XmlDocument : public RefCounted {
 public:
     /// True when `text` parsed, false on a parse error (not an exception); a
     /// null text is an empty one. Either way the whole content is replaced
-    /// (by nothing after a failure); nodes taken before keep the old tree.
-    /// Raises E_OUTOFMEMORY when it cannot even try.
+    /// (by nothing after a failure); XmlTree holds taken before keep the old
+    /// tree. Raises E_OUTOFMEMORY when it cannot even try.
     bool loadXML(const char16_t* text);
-    /// As loadXML, from UTF-8 text, parsed without a detour through UTF-16;
-    /// each ill-formed sequence reads as U+FFFD, as it would after one.
-    bool loadXML(std::string_view utf8);
-    /// The root element, or null when there is none.
-    tessmark::ComPtr<XmlNode> documentElement();
+    /// As loadXML, from narrow text: over libxml2 UTF-8, parsed without a
+    /// detour through UTF-16, each ill-formed sequence reading as U+FFFD as it
+    /// would after one; over MSXML text in the ANSI code page.
+    bool loadXML(std::string_view narrow);
+    /// A hold on what the document holds now.
+    XmlTree tree() const;
+    /// The document node, valid until the document is reloaded or released.
+    XmlNode node() const noexcept;
+    operator XmlNode() const noexcept { return node(); }
+    /// The root element, or the empty node when there is none.
+    XmlNode documentElement() const;
+    /// selectNodes of the document node.
+    XmlNodeList selectNodes(std::u16string_view expression) const;
     /// Sets a document property; "SelectionLanguage" takes "XPath" or
-    /// "XSLPattern" (selectNodes evaluates XPath 1.0 either way). Anything
-    /// else raises E_FAIL.
+    /// "XSLPattern". Over libxml2 selectNodes evaluates XPath 1.0 either way
+    /// and anything else raises E_FAIL; over MSXML a property or value the DOM
+    /// refuses raises its code.
     void setProperty(std::u16string_view name, std::u16string_view value);
     /// The selection language last set; "XSLPattern" until one is.
     const std::u16string& selectionLanguage() const noexcept { return selectionName; }
     /// The reason of the last parse failure, empty after a successful load.
     const std::string& parseErrorReason() const noexcept { return parseError; }
 
-    /// An empty document. Raises std::bad_alloc; use CreateXmlDocument.
-    XmlDocument();
+    /// Holds `tree` (internal to the adapter; use CreateXmlDocument).
+    explicit XmlDocument(std::shared_ptr<DocTree> tree) noexcept;
 
 private:
-    // Parses well-formed UTF-8, replacing what the document held.
-    bool Load(std::string_view utf8);
+    friend struct DocumentAccess;
     ~XmlDocument() override;
 
+    std::shared_ptr<DocTree> sharedTree;
     std::string parseError;
     std::u16string selectionName = u"XSLPattern";
 };
 
-/// The attributes of an element.
-class XmlNamedNodeMap : public RefCounted {
-public:
-    /// The attribute with the qualified name `name` (as written, "p:a"; also
-    /// "xmlns" and "xmlns:p" for namespace declarations), or null.
-    tessmark::ComPtr<XmlNode> getNamedItem(std::u16string_view name);
-
-    XmlNamedNodeMap(std::shared_ptr<DocTree> tree, void* element) noexcept;
-
-private:
-    ~XmlNamedNodeMap() override;
-
-    std::shared_ptr<DocTree> sharedTree;
-    void* ownerElement; // xmlNode, owned by sharedTree
-};
-
-/// The result of selectNodes, in document order.
-class XmlNodeList : public RefCounted {
-public:
-    /// The number of nodes (result code, never raises). E_POINTER for a null
-    /// `out`.
-    HRESULT length(std::int32_t* out) noexcept;
-    /// The node at `index`, 0 to length - 1; out of range gives S_FALSE and
-    /// null (result code, never raises).
-    HRESULT item(std::int32_t index, tessmark::ComPtr<XmlNode>& out) noexcept;
-
-    XmlNodeList(std::shared_ptr<DocTree> tree, std::vector<NodeRef> nodes) noexcept;
-
-private:
-    ~XmlNodeList() override;
-
-    std::shared_ptr<DocTree> sharedTree;
-    std::vector<NodeRef> selected;
-};
-
-/// Creates a new, empty document. Never raises: E_OUTOFMEMORY when it cannot.
+/// Creates a new, empty document. Never raises: E_OUTOFMEMORY when it cannot,
+/// or over MSXML the failing step's code.
 HRESULT CreateXmlDocument(tessmark::ComPtr<XmlDocument>& out) noexcept;
 
 /// Tests only: when set, every DOM operation (CreateXmlDocument included)

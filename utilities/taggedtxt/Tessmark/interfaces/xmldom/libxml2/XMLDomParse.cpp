@@ -1,7 +1,7 @@
 // Parsing for the DOM adapter: libxml2 with a private parser context whose
 // settings are pinned here, so that neither the host's use of libxml2 nor its
 // per-thread defaults change what the module sees, and the other way round.
-#include "XMLDomTree.h"
+#include "xmldom/libxml2/XMLDomTree.h"
 
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>

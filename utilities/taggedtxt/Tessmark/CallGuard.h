@@ -1,15 +1,15 @@
-// The boundary between code that may raise (the DOM adapter's raising
-// operations and everything that calls them) and code that only carries
-// result codes (the binary interface, the adapter's code-returning reads).
-#ifndef TESSMARK_XMLDOM_CALLGUARD_H
-#define TESSMARK_XMLDOM_CALLGUARD_H
+// The module's error boundary: between code that may raise (the DOM adapter's
+// raising operations and everything that calls them) and code that only
+// carries result codes (the binary interface).
+#ifndef TESSMARK_TESSMARK_CALLGUARD_H
+#define TESSMARK_TESSMARK_CALLGUARD_H
 
 #include <tessmark/ComError.h>
 #include <tessmark/TessmarkTypes.h>
 
 #include <new>
 
-namespace xmldom {
+namespace tessmark {
 
 /// Runs `work` and returns its result; a raised ComError ends the call with
 /// the code it carries, an allocation failure with E_OUTOFMEMORY, anything
@@ -26,6 +26,6 @@ template <typename Work> HRESULT CallGuarded(Work&& work) noexcept {
     }
 }
 
-} // namespace xmldom
+} // namespace tessmark
 
-#endif // TESSMARK_XMLDOM_CALLGUARD_H
+#endif // TESSMARK_TESSMARK_CALLGUARD_H

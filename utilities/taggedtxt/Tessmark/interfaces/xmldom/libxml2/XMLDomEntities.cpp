@@ -4,7 +4,7 @@
 // reference is replaced by a copy of its entity's content. References to
 // external or undeclared entities expand to nothing: nothing outside the text
 // is ever read.
-#include "XMLDomTree.h"
+#include "xmldom/libxml2/XMLDomTree.h"
 
 #include <libxml/entities.h>
 #include <libxml/parserInternals.h>

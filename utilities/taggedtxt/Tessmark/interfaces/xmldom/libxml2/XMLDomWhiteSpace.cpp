@@ -2,7 +2,7 @@
 // white space is dropped unless xml:space="preserve" is in scope. Where it
 // stood is recorded, so that an element's text can still separate the words
 // it separated.
-#include "XMLDomTree.h"
+#include "xmldom/libxml2/XMLDomTree.h"
 
 #include <new>
 

@@ -1,7 +1,7 @@
 // The DOM's two string views of a node: `text` (its character data, joined the
 // DOM's way for elements) and `xml` (its mark-up). The serialiser is our own,
 // so that libxml2's process-wide output settings never matter.
-#include "XMLDomTree.h"
+#include "xmldom/libxml2/XMLDomTree.h"
 
 namespace xmldom::detail {
 namespace {

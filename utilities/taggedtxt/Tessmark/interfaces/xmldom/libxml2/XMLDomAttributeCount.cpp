@@ -1,7 +1,7 @@
 // A lexical count of the attributes of start tags, for the parser's bound on
 // attributes per element: one pass over the text ahead of libxml2, whose
 // checks of a start tag's attributes cost the square of their number.
-#include "XMLDomTree.h"
+#include "xmldom/libxml2/XMLDomTree.h"
 
 namespace xmldom::detail {
 

@@ -1,10 +1,10 @@
-// Internals of the XML DOM adapter, shared by its source files only: the
+// Internals of the XML DOM adapter over libxml2, shared by its source files only: the
 // parsed tree that a document and its nodes share, and the steps that build,
 // read and query it. Everything here works in UTF-8, libxml2's own text.
-#ifndef TESSMARK_INTERFACES_XMLDOMTREE_H
-#define TESSMARK_INTERFACES_XMLDOMTREE_H
+#ifndef TESSMARK_INTERFACES_LIBXML2_XMLDOMTREE_H
+#define TESSMARK_INTERFACES_LIBXML2_XMLDOMTREE_H
 
-#include "XMLDom.h"
+#include "xmldom/XMLDom.h"
 
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
@@ -52,8 +52,8 @@ inline void MarkTagForm(xmlNode* element, TagForm form) noexcept {
         static_cast<unsigned short>(element->extra | static_cast<unsigned short>(form));
 }
 
-/// A parsed document and what its load recorded. Every node handed out holds
-/// the tree, so the libxml2 nodes stay valid while anything refers to them.
+/// A parsed document and what its load recorded. The document and every
+/// XmlTree taken from it share it; node values point into it and own nothing.
 struct DocTree {
     /// Where white space-only text was dropped at load: just before a node, or
     /// after the last child of an element. text() joins the pieces on either
@@ -186,9 +186,6 @@ std::string QualifiedName(const xmlNode* node);
 /// is not a node-set. Document order.
 std::vector<NodeRef> SelectNodes(DocTree& tree, NodeRef context, std::string_view expression);
 
-/// The test hook's verdict for `operation`: a failure code, or S_OK.
-HRESULT InjectedFault(const char* operation) noexcept;
-
 /// XML white space (space, tab, line feed, carriage return).
 inline bool IsXmlSpace(unsigned char c) noexcept {
     return c == 0x20 || c == 0x09 || c == 0x0A || c == 0x0D;
@@ -202,4 +199,4 @@ inline std::string_view View(const xmlChar* text) noexcept {
 } // namespace detail
 } // namespace xmldom
 
-#endif // TESSMARK_INTERFACES_XMLDOMTREE_H
+#endif // TESSMARK_INTERFACES_LIBXML2_XMLDOMTREE_H

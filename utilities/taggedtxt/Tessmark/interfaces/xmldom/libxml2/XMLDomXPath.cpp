@@ -1,16 +1,24 @@
-// selectNodes for the DOM adapter: XPath 1.0 through a private libxml2 XPath
-// context per call, with its own error handler and a bound on its steps.
+// selectNodes for the DOM adapter: XPath 1.0 through one libxml2 XPath
+// context per thread, set to the document and node of each call, with its own
+// error handler and a bound on its steps; the thread also keeps its most
+// recently compiled expressions. Nothing here is shared between threads, so a
+// lookup takes no process-wide lock (making a context does: libxml2 seeds
+// its hash tables under one).
 // Only the "xml" prefix is bound, as the DOM binds no other until told to: a
 // prefix from the document is an undeclared prefix in an expression.
-#include "XMLDomTree.h"
+#include "xmldom/libxml2/XMLDomTree.h"
 
 #include <libxml/hash.h>
 #include <libxml/xmlversion.h>
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 
+#include <algorithm>
+#include <memory>
 #include <new>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace xmldom::detail {
 namespace {
@@ -198,12 +206,109 @@ constexpr unsigned long kMaxNamespaceAxisSteps = 250'000;
     return NamesNamespaceAxis(expression) ? kMaxNamespaceAxisSteps : kMaxSteps;
 }
 
-void BoundSteps([[maybe_unused]] xmlXPathContext& context,
-                [[maybe_unused]] std::string_view expression) {
+void BoundSteps([[maybe_unused]] xmlXPathContext& context, [[maybe_unused]] unsigned long bound) {
 #if LIBXML_VERSION >= 20911 // libxml2 counts steps since 2.9.11
-    context.opLimit = StepBound(expression);
+    context.opLimit = bound;
     context.opCount = 0;
 #endif
+}
+
+// An expression compiled once and kept for the thread's later calls, with
+// what its text alone decides.
+struct CompiledExpression {
+    std::string text;
+    std::unique_ptr<xmlXPathCompExpr, CompiledDeleter> compiled;
+    unsigned long stepBound = kMaxSteps;
+};
+
+// The thread's XPath state: one context, reused for every document, and its
+// most recently used compiled expressions, most recent first. Compiling
+// depends on the expression and the bound prefixes only (the context's
+// document plays no part), so a compiled expression serves every document.
+class ThreadXPath {
+public:
+    /// Expressions kept, and the longest text kept; a longer one is compiled
+    /// for its call only.
+    static constexpr std::size_t kMaxKept = 64;
+    static constexpr std::size_t kMaxKeptLength = 4096;
+
+    ThreadXPath() = default;
+    ThreadXPath(const ThreadXPath&) = delete;
+    ThreadXPath& operator=(const ThreadXPath&) = delete;
+
+    /// The thread's context, set for a call on `node` of `doc` reporting into
+    /// `errors`; what an earlier call left behind is cleared.
+    xmlXPathContext& ContextFor(xmlDocPtr doc, xmlNode* node, XPathErrors& errors) {
+        if (!context) {
+            context.reset(xmlXPathNewContext(nullptr));
+            if (!context)
+                throw std::bad_alloc();
+            context->flags = XML_XPATH_CHECKNS;
+            xmlXPathRegisterFuncLookup(context.get(), LookUpFunction, context.get());
+        }
+        xmlXPathContext& xpath = *context;
+        xpath.doc = doc;
+        xpath.node = node;
+        xpath.contextSize = -1;
+        xpath.proximityPosition = -1;
+        xpath.here = nullptr;
+        xpath.origin = nullptr;
+        xpath.function = nullptr;
+        xpath.functionURI = nullptr;
+#if LIBXML_VERSION >= 20911
+        xpath.depth = 0;
+#endif
+        // A namespace-axis walk that a bound cut short leaves its list behind.
+        xmlFree(xpath.tmpNsList);
+        xpath.tmpNsList = nullptr;
+        xpath.tmpNsNr = 0;
+        xmlResetError(&xpath.lastError);
+        xpath.error = OnXPathError;
+        xpath.userData = &errors;
+        return xpath;
+    }
+
+    /// The kept compilation of `text`, moved to the front; null when none.
+    const CompiledExpression* Find(std::string_view text) {
+        auto found = std::find_if(kept.begin(), kept.end(), [&](const CompiledExpression& entry) {
+            return entry.text == text;
+        });
+        if (found == kept.end())
+            return nullptr;
+        std::rotate(kept.begin(), found, found + 1);
+        return &kept.front();
+    }
+
+    /// Keeps `entry` at the front, the least recently used giving way once
+    /// the bound is reached; hands back where it now lives.
+    const CompiledExpression& Keep(CompiledExpression entry) {
+        if (kept.size() >= kMaxKept)
+            kept.pop_back();
+        kept.insert(kept.begin(), std::move(entry));
+        return kept.front();
+    }
+
+private:
+    std::unique_ptr<xmlXPathContext, ContextDeleter> context;
+    std::vector<CompiledExpression> kept;
+};
+
+thread_local ThreadXPath threadXPath;
+
+// Compiles `expression` with the thread's context, raising what the DOM
+// raises for an expression it rejects.
+CompiledExpression Compile(xmlXPathContext& xpath, const XPathErrors& errors,
+                           std::string_view expression) {
+    CompiledExpression entry;
+    entry.text.assign(expression);
+    entry.compiled.reset(
+        xmlXPathCtxtCompile(&xpath, reinterpret_cast<const xmlChar*>(entry.text.c_str())));
+    if (!entry.compiled || errors.firstCode != 0)
+        Raise(errors, XML_XPATH_EXPR_ERROR);
+    if (UnboundFunctionOrVariablePrefix(entry.text))
+        throw ComError(E_FAIL, XPathMessage(XML_XPATH_UNDEF_PREFIX_ERROR));
+    entry.stepBound = StepBound(entry.text);
+    return entry;
 }
 
 bool IsExposed(xmlElementType type) {
@@ -243,27 +348,32 @@ std::vector<NodeRef> SelectNodes(DocTree& tree, NodeRef context, std::string_vie
     if (expression.find('\0') != std::string_view::npos)
         throw ComError(E_FAIL, XPathMessage(XML_XPATH_EXPR_ERROR));
 
-    std::unique_ptr<xmlXPathContext, ContextDeleter> xpath(xmlXPathNewContext(tree.doc));
-    if (!xpath)
-        throw std::bad_alloc();
     XPathErrors errors;
-    xpath->error = OnXPathError;
-    xpath->userData = &errors;
-    xpath->node = static_cast<xmlNode*>(context.ptr);
-    xpath->flags = XML_XPATH_CHECKNS;
-    xmlXPathRegisterFuncLookup(xpath.get(), LookUpFunction, xpath.get());
+    xmlXPathContext& xpath =
+        threadXPath.ContextFor(tree.doc, static_cast<xmlNode*>(context.ptr), errors);
+    // Whatever happens, the context is left pointing at nothing of this tree.
+    struct Detach {
+        xmlXPathContext& xpath;
+        ~Detach() {
+            xpath.doc = nullptr;
+            xpath.node = nullptr;
+            xpath.userData = nullptr;
+        }
+    } detach{xpath};
 
-    std::string text(expression);
-    std::unique_ptr<xmlXPathCompExpr, CompiledDeleter> compiled(
-        xmlXPathCtxtCompile(xpath.get(), reinterpret_cast<const xmlChar*>(text.c_str())));
-    if (!compiled)
-        Raise(errors, XML_XPATH_EXPR_ERROR);
-    if (UnboundFunctionOrVariablePrefix(text))
-        throw ComError(E_FAIL, XPathMessage(XML_XPATH_UNDEF_PREFIX_ERROR));
+    const CompiledExpression* compiled = threadXPath.Find(expression);
+    std::optional<CompiledExpression> once;
+    if (compiled == nullptr) {
+        CompiledExpression entry = Compile(xpath, errors, expression);
+        if (expression.size() <= ThreadXPath::kMaxKeptLength)
+            compiled = &threadXPath.Keep(std::move(entry));
+        else
+            compiled = &once.emplace(std::move(entry));
+    }
 
-    BoundSteps(*xpath, text);
+    BoundSteps(xpath, compiled->stepBound);
     std::unique_ptr<xmlXPathObject, ObjectDeleter> result(
-        xmlXPathCompiledEval(compiled.get(), xpath.get()));
+        xmlXPathCompiledEval(compiled->compiled.get(), &xpath));
     if (!result || errors.firstCode != 0)
         Raise(errors, XML_XPATH_EXPR_ERROR);
     if (result->type != XPATH_NODESET)

@@ -6,7 +6,7 @@
 // where the reference stands, so each copied element takes the declaration in
 // scope at its new place. A prefixed attribute keeps its prefix only when the
 // entity declares it: the parser drops it otherwise.
-#include "XMLDomTree.h"
+#include "xmldom/libxml2/XMLDomTree.h"
 
 namespace xmldom::detail {
 namespace {
