@@ -32,9 +32,11 @@ foreach(file
   endif()
 endforeach()
 
-# The command finds the plug-in beside it in the extracted tree.
+# The command finds the plug-in beside it in the extracted tree. Not under
+# --strict: the letter's phone and fax lookups write their alt texts on
+# purpose, and each is warned of.
 set(examples ${SOURCE_DIR}/examples)
-run("tessmark render" ${root}/usr/bin/tessmark --strict render
+run("tessmark render" ${root}/usr/bin/tessmark render
   --doc ${examples}/letter.xml
   --data customer=${examples}/data/customer.xml
   --data orders=${examples}/data/orders-1.xml,${examples}/data/orders-2.xml

@@ -73,14 +73,14 @@ public:
         app_.add_flag("--quiet", options_.quiet)->disable_flag_override();
 
         render_ = app_.add_subcommand("render");
-        render_->add_option("--doc", options_.docPath);
-        render_->add_flag("--caption", options_.caption)->disable_flag_override();
-        render_->add_option("--format", format_);
-        render_->add_option("--color", color_);
-        render_->add_option("-o,--output", options_.outputPath)->check(NonEmpty());
-        data_ = render_->add_option("--data")->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-        blob_ = render_->add_option("--blob")->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        renderSources_ = AddResolutionOptions(*render_);
         render_->add_option("FILE", options_.inputs);
+
+        merge_ = app_.add_subcommand("merge");
+        mergeSources_ = AddResolutionOptions(*merge_);
+        merge_->add_option("-j,--jobs", options_.threads)->check(CLI::PositiveNumber);
+        merge_->add_flag("!--no-progress", options_.progress)->disable_flag_override();
+        merge_->add_option("FILES", options_.inputs);
 
         check_ = app_.add_subcommand("check");
         check_->add_option("FILE", options_.inputs);
@@ -99,6 +99,8 @@ public:
         RefuseExtras();
         if (render_->parsed())
             FinishRender();
+        else if (merge_->parsed())
+            FinishMerge();
         else if (check_->parsed())
             FinishCheck();
         else
@@ -106,6 +108,27 @@ public:
     }
 
 private:
+    struct SourceOptions {
+        CLI::Option* data = nullptr;
+        CLI::Option* blob = nullptr;
+    };
+
+    // The options render and merge share: how the template is resolved and
+    // written, and the streams given on the command line.
+    SourceOptions AddResolutionOptions(CLI::App& command) {
+        command.add_option("--doc", options_.docPath);
+        command.add_flag("--caption", options_.caption)->disable_flag_override();
+        command.add_option("--format", format_);
+        command.add_option("--color", color_);
+        command.add_option("-o,--output", options_.outputPath)->check(NonEmpty());
+        SourceOptions sources;
+        sources.data =
+            command.add_option("--data")->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        sources.blob =
+            command.add_option("--blob")->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        return sources;
+    }
+
     static CLI::Validator NonEmpty() {
         return CLI::Validator(
             [](std::string& value) { return value.empty() ? "needs a path" : std::string(); }, "");
@@ -113,24 +136,29 @@ private:
 
     void RefuseExtras() const {
         const CLI::App* command = render_->parsed()        ? render_
+                                  : merge_->parsed()       ? merge_
                                   : check_->parsed()       ? check_
                                   : blobCommand_->parsed() ? blobCommand_
                                                            : nullptr;
         const std::vector<std::string> extras = app_.remaining();
         if (extras.empty()) {
             if (command == nullptr)
-                throw UsageError{"no command given (render, check or blob)"};
+                throw UsageError{"no command given (render, merge, check or blob)"};
             return;
         }
         std::string first = extras.front();
         if (first.size() < 2 || first[0] != '-') {
             if (command == nullptr)
                 throw UsageError{"unknown command '" + first +
-                                 "' (expected render, check or blob)"};
+                                 "' (expected render, merge, check or blob)"};
             throw UsageError{"unexpected argument '" + first + "'"};
         }
         first = first.substr(0, first.find('='));
-        if (command != render_ && render_->get_option_no_throw(first) != nullptr)
+        if (command == nullptr && merge_->get_option_no_throw(first) != nullptr &&
+            render_->get_option_no_throw(first) == nullptr)
+            throw UsageError{"option '" + first + "' belongs to merge, not the command line"};
+        if (command != render_ && command != merge_ &&
+            render_->get_option_no_throw(first) != nullptr)
             throw UsageError{"option '" + first + "' belongs to render, not " +
                              (command ? command->get_name() : std::string("the command line"))};
         throw UsageError{"unknown option '" + first + "'"};
@@ -138,6 +166,32 @@ private:
 
     void FinishRender() {
         options_.command = Command::Render;
+        FinishResolutionOptions(*render_, renderSources_);
+        if (options_.inputs.size() > 1)
+            throw UsageError{"render takes one input FILE, not " +
+                             std::to_string(options_.inputs.size())};
+        if (ReadsStandardInputTwice(options_))
+            throw UsageError{"standard input ('-') can be read only once"};
+    }
+
+    void FinishMerge() {
+        options_.command = Command::Merge;
+        FinishResolutionOptions(*merge_, mergeSources_);
+        if (options_.inputs.size() != 2)
+            throw UsageError{"merge takes a TEMPLATE and a RECORDS file, not " +
+                             std::to_string(options_.inputs.size()) + " FILE" +
+                             (options_.inputs.size() == 1 ? "" : "s")};
+        std::size_t standardInputs = 0;
+        for (const std::string& input : options_.inputs)
+            standardInputs += input == "-" ? 1 : 0;
+        for (const StreamSource& source : options_.sources)
+            standardInputs +=
+                static_cast<std::size_t>(std::count(source.files.begin(), source.files.end(), "-"));
+        if (standardInputs > 1)
+            throw UsageError{"standard input ('-') can be read only once"};
+    }
+
+    void FinishResolutionOptions(const CLI::App& command, const SourceOptions& sources) {
         if (!format_.empty()) {
             static const std::map<std::string, OutputFormat> formats = {
                 {"text", OutputFormat::Text},
@@ -163,19 +217,14 @@ private:
         // next value of its option.
         std::size_t nextData = 0;
         std::size_t nextBlob = 0;
-        for (const CLI::Option* option : render_->parse_order()) {
-            if (option == data_)
+        for (const CLI::Option* option : command.parse_order()) {
+            if (option == sources.data)
                 options_.sources.push_back(ParseStreamSource(
-                    "--data", data_->results().at(nextData++), StreamSource::Kind::Records));
-            else if (option == blob_)
+                    "--data", sources.data->results().at(nextData++), StreamSource::Kind::Records));
+            else if (option == sources.blob)
                 options_.sources.push_back(ParseStreamSource(
-                    "--blob", blob_->results().at(nextBlob++), StreamSource::Kind::Blob));
+                    "--blob", sources.blob->results().at(nextBlob++), StreamSource::Kind::Blob));
         }
-        if (options_.inputs.size() > 1)
-            throw UsageError{"render takes one input FILE, not " +
-                             std::to_string(options_.inputs.size())};
-        if (ReadsStandardInputTwice(options_))
-            throw UsageError{"standard input ('-') can be read only once"};
     }
 
     void FinishCheck() {
@@ -196,10 +245,11 @@ private:
     Options& options_;
     CLI::App app_{"tessmark", "tessmark"};
     CLI::App* render_ = nullptr;
+    CLI::App* merge_ = nullptr;
     CLI::App* check_ = nullptr;
     CLI::App* blobCommand_ = nullptr;
-    CLI::Option* data_ = nullptr;
-    CLI::Option* blob_ = nullptr;
+    SourceOptions renderSources_;
+    SourceOptions mergeSources_;
     std::string format_;
     std::string color_;
 };

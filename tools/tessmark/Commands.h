@@ -1,4 +1,4 @@
-// The three commands; each returns the process exit status.
+// The four commands; each returns the process exit status.
 #ifndef TESSMARK_TOOLS_TESSMARK_COMMANDS_H
 #define TESSMARK_TOOLS_TESSMARK_COMMANDS_H
 
@@ -8,6 +8,8 @@ namespace tessmark::cli {
 
 /// Resolves the input mark-up and prints it as text or JSON.
 int RunRender(const Options& options);
+/// Resolves one template once per record of a records file.
+int RunMerge(const Options& options);
 /// Tells whether the input is tagged text.
 int RunCheck(const Options& options);
 /// Writes one blob of the input files to standard output.

@@ -20,6 +20,8 @@ int Run(const Options& options) {
     switch (options.command) {
     case Command::Render:
         return RunRender(options);
+    case Command::Merge:
+        return RunMerge(options);
     case Command::Check:
         return RunCheck(options);
     case Command::Blob:

@@ -19,7 +19,7 @@ inline constexpr int kExitUsage = 2;
 inline constexpr int kExitNotTagged = 1;
 inline constexpr int kExitCheckError = 2;
 
-enum class Command { Render, Check, Blob };
+enum class Command { Render, Check, Blob, Merge };
 enum class OutputFormat { Text, Ansi, Json, Html };
 enum class ColorWhen { Auto, Always, Never };
 
@@ -44,6 +44,9 @@ struct Options {
     std::optional<std::string> outputPath; // -o; standard output when not given
     std::vector<StreamSource> sources;     // in command-line order
     std::vector<std::string> inputs;       // "-" is standard input; none means standard input
+    // merge
+    unsigned threads = 0; // -j; 0: one per core
+    bool progress = true; // --no-progress turns it off
 };
 
 } // namespace tessmark::cli

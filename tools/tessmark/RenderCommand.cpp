@@ -1,6 +1,8 @@
 #include "Commands.h"
 #include "Console.h"
+#include "FormattedOutput.h"
 #include "InputFiles.h"
+#include "LookupCheck.h"
 #include "MarkupReasons.h"
 #include "ModuleLocation.h"
 #include "OutputFile.h"
@@ -9,6 +11,7 @@
 #include "Warnings.h"
 
 #include <cstdlib>
+#include <map>
 #include <unistd.h>
 
 namespace tessmark::cli {
@@ -29,8 +32,10 @@ bool WantsColour(const Options& options) {
     return WritesToStandardOutput(options) && ::isatty(STDOUT_FILENO) == 1;
 }
 
-std::string Format(const Options& options, const std::vector<SinkCall>& calls,
-                   const std::string& input) {
+} // namespace
+
+std::string FormatRendered(const Options& options, const std::vector<SinkCall>& calls,
+                           const std::string& input) {
     switch (options.format) {
     case OutputFormat::Text:
         break;
@@ -49,6 +54,29 @@ std::string Format(const Options& options, const std::vector<SinkCall>& calls,
         return FormatAsHtml(calls, options.caption, input == "-" ? "tessmark" : input);
     }
     return FormatAsText(calls);
+}
+
+namespace {
+
+// The documents each looked-up stream was served, parsed as the module
+// parses them, so that the lookups that wrote their alt can be told.
+void WarnAboutLookups(const std::string& input, const std::u16string& markup,
+                      const StreamProvider& provider, Warnings& warnings) {
+    const LookupCheck check(markup, LocationName(input));
+    std::map<std::string, SourceDocuments> parsed;
+    for (const LookupCheck::Lookup& lookup : check.Lookups()) {
+        if (parsed.count(lookup.stream) != 0)
+            continue;
+        SourceDocuments& documents = parsed[lookup.stream];
+        if (const std::string* blob = provider.Blob(ToUtf16(lookup.stream)))
+            documents.ParseBlob(*blob);
+    }
+    const auto documentsOf = [&](const std::string& stream) -> const std::vector<_xmlDoc*>* {
+        const auto found = parsed.find(stream);
+        return found == parsed.end() ? nullptr : &found->second.Documents();
+    };
+    for (const std::string& warning : check.Check(documentsOf, true))
+        warnings.Add(warning);
 }
 
 } // namespace
@@ -105,7 +133,7 @@ int RunRender(const Options& options) {
     // resolution failed later; an output file is written only for a success.
     const bool rendered = Succeeded(hr) && sink.BeganOutput();
     if (WritesToStandardOutput(options) || rendered) {
-        const std::string output = Format(options, sink.Calls(), input);
+        const std::string output = FormatRendered(options, sink.Calls(), input);
         const bool written = WritesToStandardOutput(options)
                                  ? WriteStdout(output, error)
                                  : WriteFileWhole(*options.outputPath, output, error);
@@ -115,8 +143,11 @@ int RunRender(const Options& options) {
         }
     }
     // Captions look nothing up, so stream use tells nothing then.
-    if (sink.BeganOutput() && !options.caption)
+    if (sink.BeganOutput() && !options.caption) {
         WarnAboutStreamUse(provider, warnings);
+        if (!options.quiet || options.strict)
+            WarnAboutLookups(input, markup, provider, warnings);
+    }
     if (Failed(hr)) {
         PrintError("resolution failed: " + HexCode(hr));
         return kExitFailure;

@@ -20,6 +20,8 @@ public:
 
     /// The keys that were served a blob.
     const std::set<std::u16string>& Given() const { return given_; }
+    /// The blob served for `key`, or null.
+    const std::string* Blob(const std::u16string& key) const { return blobs_.Find(key); }
     /// The keys the module asked for, served or not.
     const std::set<std::u16string>& Asked() const { return asked_; }
 

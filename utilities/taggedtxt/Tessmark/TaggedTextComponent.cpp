@@ -40,6 +40,8 @@ HRESULT TaggedTextComponent::Initialize() {
 IUnknown* TaggedTextComponent::FindInterface(const GUID& riid) {
     if (IsEqualGUID(riid, IID_ITaggedText))
         return static_cast<ITaggedText*>(this);
+    if (IsEqualGUID(riid, IID_ISourceDataCache))
+        return static_cast<ISourceDataCache*>(this);
     return ObjectBase::FindInterface(riid);
 }
 
@@ -52,6 +54,17 @@ HRESULT TaggedTextComponent::ClearSourceCache() {
     }
     clearPending.store(false);
     return sourceCache.Clear();
+}
+
+HRESULT TaggedTextComponent::ClearSourceData(const char16_t* key) {
+    if (!key)
+        return ClearSourceCache();
+    std::unique_lock running(callLock, std::try_to_lock);
+    if (!running.owns_lock()) {
+        clearPending.store(true); // more than asked, and never what is in use
+        return S_OK;
+    }
+    return sourceCache.ClearStream(key);
 }
 
 void TaggedTextComponent::ApplyPendingClear() {

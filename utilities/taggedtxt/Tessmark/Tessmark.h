@@ -7,6 +7,7 @@
 #include "xmldom/XMLDom.h"
 
 #include <tessmark/ComPtr.h>
+#include <tessmark/ISourceDataCache.h>
 #include <tessmark/ITaggedText.h>
 
 #include <atomic>
@@ -109,6 +110,21 @@ protected:
     virtual ObjectBase& Owner() noexcept = 0;
 };
 
+/// The ISourceDataCache part of the component: its IUnknown operations are
+/// those of the component's ITaggedText, so both count one object.
+class SourceDataCacheInterfaceImp : public ISourceDataCache {
+public:
+    HRESULT TESSMARK_CALL QueryInterface(const GUID& riid, void** ppv) final {
+        return TaggedText().QueryInterface(riid, ppv);
+    }
+    RefCount TESSMARK_CALL AddRef() final { return TaggedText().AddRef(); }
+    RefCount TESSMARK_CALL Release() final { return TaggedText().Release(); }
+
+protected:
+    ~SourceDataCacheInterfaceImp() = default;
+    virtual ITaggedText& TaggedText() noexcept = 0;
+};
+
 /// What lives for one resolution only, passed down the walk, the rendering
 /// and the lookup: the host's sink, the mode, the document path the call
 /// resolves against, and the body style set so far. A sink or provider that
@@ -137,7 +153,9 @@ struct Resolution {
 };
 
 /// The tagged-text component the module hands out.
-class TaggedTextComponent final : public ObjectBase, public TaggedTextInterfaceImp {
+class TaggedTextComponent final : public ObjectBase,
+                                  public TaggedTextInterfaceImp,
+                                  public SourceDataCacheInterfaceImp {
 public:
     /// The mode value that renders captions instead of values.
     static constexpr std::int32_t kCaptionMode = 1;
@@ -156,6 +174,9 @@ public:
                                             std::int32_t mode, TextSink* sink) override;
     HRESULT TESSMARK_CALL SetSourceDataProvider(SourceDataProvider* providerArg) override;
 
+    // ISourceDataCache
+    HRESULT TESSMARK_CALL ClearSourceData(const char16_t* key) override;
+
     /// Empties the source-data cache, now when no call of the component is
     /// running on another thread, else at that call's next lookup, so that
     /// nothing in use is freed. A clear from a callback of the running call
@@ -171,6 +192,7 @@ public:
 
 private:
     ObjectBase& Owner() noexcept override { return *this; }
+    ITaggedText& TaggedText() noexcept override { return *this; }
 
     // Mark-up check, resolution and walk.
     HRESULT CreateMarkupDocument(bool setSelection);

@@ -263,6 +263,26 @@ HRESULT StorageCollection::Clear() {
     return S_OK;
 }
 
+HRESULT StorageCollection::ClearStream(const char16_t* key) noexcept {
+    if (!key)
+        return S_OK;
+    const std::size_t before = items.size();
+    std::erase_if(items, [&](const std::unique_ptr<StorageItem>& item) {
+        const char16_t* itemKey = nullptr;
+        item->GetContents(nullptr, &itemKey, nullptr, nullptr);
+        return itemKey && SameText(key, itemKey);
+    });
+    if (items.size() == before)
+        return S_OK;
+    ++generation;
+    try {
+        RebuildIndex();
+    } catch (const std::bad_alloc&) {
+        return Clear(); // an item the search can't find is not kept
+    }
+    return S_OK;
+}
+
 void StorageCollection::KeepSelection(StorageItem& item, std::u16string_view expression,
                                       Selection selection) noexcept {
     if (selectionBytes > kSelectionBudget) {

@@ -97,6 +97,9 @@ public:
                            StorageItem** itemOut, std::uint32_t* indexOut) const;
     /// Destroys every item; the slot storage stays. Always S_OK.
     HRESULT Clear();
+    /// Destroys the items of stream `key`, keeping the others in their order.
+    /// Always S_OK (short of memory to re-index, it destroys every item).
+    HRESULT ClearStream(const char16_t* key) noexcept;
 
     /// Remembers what `expression` selected in `item` (an item of this
     /// collection). Past kSelectionBudget bytes the remembered selections of

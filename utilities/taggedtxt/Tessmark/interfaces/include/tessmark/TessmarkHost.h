@@ -8,6 +8,8 @@
 //   tessmark::CallRecorder    a TextSink that keeps every call, in order
 //   tessmark::BuildBlob       packs XML texts into one source-data blob
 //   tessmark::ToUtf16/ToUtf8  conversions for the interface's UTF-16 strings
+//   tessmark::Merge           one template over many records, on several threads
+//                             (TessmarkMerge.h, included at the end)
 //
 // Valid C++17. Lifetimes a host must keep: the Module outlives every component
 // it created; a provider outlives the components it is set on (they borrow it);
@@ -453,5 +455,7 @@ private:
 };
 
 } // namespace tessmark
+
+#include "TessmarkMerge.h"
 
 #endif // TESSMARK_INTERFACES_TESSMARKHOST_H

@@ -1,0 +1,322 @@
+#include "LookupCheck.h"
+
+#include <tessmark/TessmarkHost.h>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xpath.h>
+#include <libxml/xpathInternals.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <map>
+
+namespace tessmark::cli {
+namespace {
+
+// As the module parses mark-up and records: no network, the encoding
+// declaration ignored (the text is UTF-8 already), white space between
+// elements dropped, no messages on standard error.
+constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_IGNORE_ENC | XML_PARSE_NOBLANKS |
+                              XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+
+xmlDocPtr ParseText(std::string_view utf8) {
+    if (utf8.empty() || utf8.size() > static_cast<std::size_t>(INT_MAX))
+        return nullptr;
+    return xmlReadMemory(utf8.data(), static_cast<int>(utf8.size()), nullptr, "UTF-8",
+                         kParseOptions);
+}
+
+std::string Attribute(xmlNode* element, const char* name) {
+    xmlChar* value = xmlGetNoNsProp(element, reinterpret_cast<const xmlChar*>(name));
+    std::string out = value ? reinterpret_cast<const char*>(value) : "";
+    xmlFree(value);
+    return out;
+}
+
+bool HasAttribute(xmlNode* element, const char* name) {
+    return xmlHasNsProp(element, reinterpret_cast<const xmlChar*>(name), nullptr) != nullptr;
+}
+
+// The module compares an element's qualified name: a prefixed intstgxml is
+// not a lookup.
+bool IsLookup(const xmlNode* node) {
+    return node->type == XML_ELEMENT_NODE && (node->ns == nullptr || node->ns->prefix == nullptr) &&
+           std::strcmp(reinterpret_cast<const char*>(node->name), "intstgxml") == 0;
+}
+
+void CollectLookups(xmlNode* node, std::vector<xmlNode*>& found) {
+    for (; node != nullptr; node = node->next) {
+        if (IsLookup(node))
+            found.push_back(node);
+        if (node->type == XML_ELEMENT_NODE)
+            CollectLookups(node->children, found);
+    }
+}
+
+// Where each "<intstgxml" start tag stands in the text, in document order,
+// as 1-based line and column (in characters); comments, CDATA sections,
+// processing instructions and the document type are passed over.
+std::vector<std::pair<int, int>> LookupTagPlaces(std::string_view text) {
+    std::vector<std::pair<int, int>> places;
+    int line = 1;
+    std::size_t lineStart = 0;
+    auto skipTo = [&](std::size_t& i, std::string_view end) {
+        const std::size_t at = text.find(end, i);
+        const std::size_t stop = at == std::string_view::npos ? text.size() : at + end.size();
+        for (; i < stop; ++i)
+            if (text[i] == '\n') {
+                ++line;
+                lineStart = i + 1;
+            }
+    };
+    constexpr std::string_view kTag = "<intstgxml";
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] == '\n') {
+            ++line;
+            lineStart = ++i;
+            continue;
+        }
+        if (text[i] != '<') {
+            ++i;
+            continue;
+        }
+        const std::string_view rest = text.substr(i);
+        if (rest.rfind("<!--", 0) == 0) {
+            skipTo(i, "-->");
+        } else if (rest.rfind("<![CDATA[", 0) == 0) {
+            skipTo(i, "]]>");
+        } else if (rest.rfind("<?", 0) == 0) {
+            skipTo(i, "?>");
+        } else if (rest.rfind("<!DOCTYPE", 0) == 0) {
+            skipTo(i, rest.find('[') < rest.find('>') ? "]>" : ">");
+        } else {
+            if (rest.rfind(kTag, 0) == 0 && rest.size() > kTag.size() &&
+                std::strchr(" \t\r\n/>", rest[kTag.size()]) != nullptr) {
+                int column = 1;
+                for (std::size_t c = lineStart; c < i; ++c)
+                    if ((static_cast<unsigned char>(text[c]) & 0xC0) != 0x80)
+                        ++column;
+                places.emplace_back(line, column);
+            }
+            ++i;
+        }
+    }
+    return places;
+}
+
+void KeepFirstError(void* userData, xmlErrorPtr error) {
+    auto* message = static_cast<std::string*>(userData);
+    if (message->empty() && error != nullptr)
+        *message = error->message ? error->message : "invalid expression";
+    while (!message->empty() && (message->back() == '\n' || message->back() == ' '))
+        message->pop_back();
+    if (message->empty())
+        *message = "invalid expression";
+}
+
+struct FreeContext {
+    void operator()(xmlXPathContextPtr context) const { xmlXPathFreeContext(context); }
+};
+struct FreeCompiled {
+    void operator()(xmlXPathCompExprPtr compiled) const { xmlXPathFreeCompExpr(compiled); }
+};
+struct FreeObject {
+    void operator()(xmlXPathObjectPtr object) const { xmlXPathFreeObject(object); }
+};
+
+// One XPath context per thread, reused for every document (a new context
+// takes a process-wide lock in libxml2), and the expressions compiled on it.
+struct ThreadXPath {
+    std::unique_ptr<xmlXPathContext, FreeContext> context{xmlXPathNewContext(nullptr)};
+    std::map<std::string, std::unique_ptr<xmlXPathCompExpr, FreeCompiled>, std::less<>> compiled;
+    std::string error;
+
+    ThreadXPath() {
+        if (context) {
+            context->error = KeepFirstError;
+            context->userData = &error;
+        }
+    }
+
+    // Null (with `error` set) when the expression does not compile.
+    xmlXPathCompExprPtr Compile(const std::string& expression) {
+        const auto known = compiled.find(expression);
+        if (known != compiled.end())
+            return known->second.get();
+        if (!context)
+            return nullptr;
+        error.clear();
+        xmlXPathCompExprPtr made = xmlXPathCtxtCompile(
+            context.get(), reinterpret_cast<const xmlChar*>(expression.c_str()));
+        if (made == nullptr) {
+            if (error.empty())
+                error = "invalid expression";
+            return nullptr;
+        }
+        compiled.emplace(expression, made);
+        return made;
+    }
+
+    enum class Outcome { Selected, Nothing, Failed };
+
+    // As the module evaluates a select in one document.
+    Outcome Select(xmlXPathCompExprPtr expression, xmlDocPtr doc) {
+        xmlNode* root = xmlDocGetRootElement(doc);
+        if (root == nullptr)
+            return Outcome::Nothing;
+        context->doc = doc;
+        context->node = root;
+        context->flags = XML_XPATH_CHECKNS;
+        error.clear();
+        std::unique_ptr<xmlXPathObject, FreeObject> result(
+            xmlXPathCompiledEval(expression, context.get()));
+        context->doc = nullptr;
+        context->node = nullptr;
+        if (!result || !error.empty())
+            return Outcome::Failed;
+        if (result->type != XPATH_NODESET)
+            return Outcome::Failed;
+        return result->nodesetval && result->nodesetval->nodeNr > 0 ? Outcome::Selected
+                                                                    : Outcome::Nothing;
+    }
+};
+
+ThreadXPath& XPathOfThisThread() {
+    thread_local ThreadXPath xpath;
+    return xpath;
+}
+
+std::string Consequence(const LookupCheck::Lookup& lookup) {
+    return lookup.hasAlt ? "it wrote its alt text" : "it wrote nothing (it has no alt)";
+}
+
+} // namespace
+
+void SourceDocuments::FreeDoc::operator()(_xmlDoc* doc) const {
+    xmlFreeDoc(doc);
+}
+
+SourceDocuments::~SourceDocuments() = default;
+
+void SourceDocuments::Adopt(_xmlDoc* doc) {
+    if (doc == nullptr)
+        return;
+    std::unique_ptr<_xmlDoc, FreeDoc> owned(doc);
+    documents_.push_back(doc);
+    owned_.push_back(std::move(owned));
+}
+
+void SourceDocuments::Parse(std::string_view utf8) {
+    Adopt(ParseText(utf8));
+}
+
+void SourceDocuments::ParseBlob(std::string_view blob) {
+    for (std::size_t p = 0; p + 4 <= blob.size();) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(blob.data() + p);
+        const std::uint32_t length = std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 |
+                                     std::uint32_t{bytes[2]} << 16 | std::uint32_t{bytes[3]} << 24;
+        const std::string_view record = blob.substr(p + 4);
+        if (length > record.size())
+            return;
+        const std::size_t nul = record.substr(0, length).find('\0');
+        if (length > 0 && nul == std::string_view::npos)
+            return;
+        if (length > 0)
+            Parse(record.substr(0, nul));
+        p += 4 + length;
+    }
+}
+
+LookupCheck::LookupCheck(const std::u16string& markup, std::string name) : name_(std::move(name)) {
+    const std::string text = ToUtf8(markup);
+    SourceDocuments parsed;
+    parsed.Parse(text);
+    if (parsed.Documents().empty())
+        return;
+    std::vector<xmlNode*> found;
+    CollectLookups(xmlDocGetRootElement(parsed.Documents().front()), found);
+    const std::vector<std::pair<int, int>> places = LookupTagPlaces(text);
+    const bool placesAgree = places.size() == found.size();
+    ThreadXPath& xpath = XPathOfThisThread();
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        Lookup lookup;
+        lookup.line = placesAgree ? places[i].first : static_cast<int>(xmlGetLineNo(found[i]));
+        lookup.column = placesAgree ? places[i].second : 0;
+        lookup.stream = Attribute(found[i], "stream");
+        if (HasAttribute(found[i], "select"))
+            lookup.select = Attribute(found[i], "select");
+        lookup.hasAlt = HasAttribute(found[i], "alt");
+        if (lookup.select && !lookup.select->empty() && lookup.select->front() == '/' &&
+            xpath.Compile(*lookup.select) == nullptr)
+            lookup.compileError = xpath.error;
+        lookups_.push_back(std::move(lookup));
+    }
+}
+
+std::string LookupCheck::Where(const Lookup& lookup) const {
+    std::string where = name_ + ":" + std::to_string(lookup.line);
+    if (lookup.column > 0)
+        where += ":" + std::to_string(lookup.column);
+    return where;
+}
+
+std::vector<std::string> LookupCheck::Check(const DocumentsOf& documentsOf,
+                                            bool skipMissingStreams) const {
+    std::vector<std::string> warnings;
+    ThreadXPath& xpath = XPathOfThisThread();
+    for (const Lookup& lookup : lookups_) {
+        const std::string subject =
+            Where(lookup) + ": the lookup in stream '" + lookup.stream + "'";
+        if (!lookup.select) {
+            warnings.push_back(subject + " has no select; " + Consequence(lookup));
+            continue;
+        }
+        const std::string select = "'" + *lookup.select + "'";
+        if (lookup.select->empty() || lookup.select->front() != '/') {
+            warnings.push_back(subject + " selects " + select +
+                               ", which does not begin with '/' (only absolute paths are "
+                               "looked up); " +
+                               Consequence(lookup));
+            continue;
+        }
+        if (!lookup.compileError.empty()) {
+            warnings.push_back(subject + " selects " + select + ", which is not a valid XPath (" +
+                               lookup.compileError + "); " + Consequence(lookup));
+            continue;
+        }
+        const std::vector<_xmlDoc*>* documents = documentsOf(lookup.stream);
+        if (documents == nullptr || documents->empty()) {
+            if (!skipMissingStreams)
+                warnings.push_back(subject + " found no documents of the stream; " +
+                                   Consequence(lookup));
+            continue;
+        }
+        xmlXPathCompExprPtr compiled = xpath.Compile(*lookup.select);
+        bool selected = false;
+        std::string failure;
+        for (_xmlDoc* doc : *documents) {
+            if (compiled == nullptr)
+                break;
+            const ThreadXPath::Outcome outcome = xpath.Select(compiled, doc);
+            if (outcome == ThreadXPath::Outcome::Selected) {
+                selected = true;
+                break;
+            }
+            if (outcome == ThreadXPath::Outcome::Failed && failure.empty())
+                failure = xpath.error.empty() ? "its result is not a node-set" : xpath.error;
+        }
+        if (selected)
+            continue;
+        if (!failure.empty())
+            warnings.push_back(subject + " selects " + select + ", which failed (" + failure +
+                               "); " + Consequence(lookup));
+        else
+            warnings.push_back(subject + " selects " + select + ", which matched nothing; " +
+                               Consequence(lookup));
+    }
+    return warnings;
+}
+
+} // namespace tessmark::cli

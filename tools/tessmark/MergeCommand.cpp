@@ -1,0 +1,296 @@
+// merge: one template resolved once per record of a records file, on every
+// core, through the host kit's Merge.
+#include "Commands.h"
+#include "Console.h"
+#include "FormattedOutput.h"
+#include "InputFiles.h"
+#include "LookupCheck.h"
+#include "MarkupReasons.h"
+#include "MergeProgress.h"
+#include "ModuleLocation.h"
+#include "OutputFile.h"
+#include "OutputPattern.h"
+#include "RecordsReader.h"
+#include "SourceData.h"
+#include "Warnings.h"
+
+#include <atomic>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <stdexcept>
+
+namespace tessmark::cli {
+namespace {
+
+// What each record carries from its rendering thread to the output.
+struct RecordOutput {
+    std::string text; // the record's output, formatted (ansi: formatted on delivery)
+};
+
+bool RenderedNothing(const std::vector<SinkCall>& calls) {
+    for (const SinkCall& call : calls)
+        if (call.kind == SinkCall::Kind::Text && call.text && !call.text->empty())
+            return false;
+    return true;
+}
+
+// One output for every record: each format's own way of telling them apart.
+//   text, ansi  a line "--- record N ---" before each record's output
+//   json        one array, an object {"record": N, "calls": [...]} per record
+//   html        each record's page, after a line "<!-- record N -->"
+class CombinedOutput {
+public:
+    explicit CombinedOutput(OutputFormat format) : format_(format) {}
+
+    std::string Piece(std::size_t number, const std::string& output) {
+        const std::string n = std::to_string(number);
+        std::string piece;
+        switch (format_) {
+        case OutputFormat::Json: {
+            piece = any_ ? ",\n" : "[\n";
+            std::string calls = output;
+            while (!calls.empty() && calls.back() == '\n')
+                calls.pop_back();
+            piece += "{\"record\":" + n + ",\"calls\":" + calls + "}";
+            break;
+        }
+        case OutputFormat::Html:
+            piece = "<!-- record " + n + " -->\n" + output;
+            break;
+        case OutputFormat::Text:
+        case OutputFormat::Ansi:
+            piece = "--- record " + n + " ---\n" + output;
+            break;
+        }
+        any_ = true;
+        return piece;
+    }
+
+    std::string End() const {
+        if (format_ != OutputFormat::Json)
+            return {};
+        return any_ ? "\n]\n" : "[]\n";
+    }
+
+private:
+    OutputFormat format_;
+    bool any_ = false;
+};
+
+std::map<std::u16string, std::string> SharedBlobs(const StreamProvider& provider) {
+    std::map<std::u16string, std::string> blobs;
+    for (const std::u16string& key : provider.Given())
+        if (const std::string* blob = provider.Blob(key))
+            blobs.emplace(key, *blob);
+    return blobs;
+}
+
+std::string Plural(std::size_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+} // namespace
+
+int RunMerge(const Options& options) {
+    const std::string& templatePath = options.inputs.at(0);
+    const std::string& recordsPath = options.inputs.at(1);
+    Warnings warnings(options.quiet);
+    std::string error;
+
+    std::u16string markup;
+    std::vector<std::string> notes;
+    if (!ReadUtf16Text(templatePath, markup, notes, error)) {
+        PrintError(error);
+        return kExitFailure;
+    }
+    for (const std::string& note : notes)
+        warnings.Add(note);
+    // The shared streams are read and checked once per run.
+    StreamProvider given;
+    if (!LoadSourceData(options.sources, given, warnings, error)) {
+        PrintError(error);
+        return kExitFailure;
+    }
+
+    Module module;
+    if (!LoadModule(options.modulePath, module, error)) {
+        PrintError(error);
+        return kExitFailure;
+    }
+
+    // Lookups are checked only where a warning can show or count.
+    const bool checkLookups = !options.caption && (!options.quiet || options.strict);
+    const LookupCheck lookups(checkLookups ? markup : std::u16string(), LocationName(templatePath));
+    std::map<std::string, SourceDocuments> sharedDocuments;
+    if (checkLookups)
+        for (const std::u16string& key : given.Given())
+            if (const std::string* blob = given.Blob(key))
+                sharedDocuments[ToUtf8(key)].ParseBlob(*blob);
+
+    RecordsReader reader(recordsPath, checkLookups);
+    if (!reader.Error().empty()) {
+        PrintError(reader.Error());
+        return kExitFailure;
+    }
+
+    const std::optional<OutputPattern> pattern =
+        options.outputPath && *options.outputPath != "-"
+            ? std::optional<OutputPattern>(*options.outputPath)
+            : std::nullopt;
+    const bool filePerRecord = pattern && pattern->HasNumber();
+    const bool toStandardOutput = !options.outputPath || *options.outputPath == "-";
+    const bool formatOnDelivery = options.format == OutputFormat::Ansi; // its legend is printed
+
+    MergeOptions merge;
+    merge.markup = markup;
+    if (options.docPath)
+        merge.docPath = ToUtf16(*options.docPath);
+    merge.captions = options.caption;
+    merge.sharedBlobs = SharedBlobs(given);
+    merge.threads = options.threads;
+    merge.inspect = [&](MergeResult& result) {
+        auto* extras = static_cast<RecordExtras*>(result.record.hostData.get());
+        if (extras != nullptr)
+            for (std::string& problem : extras->problems)
+                result.notes.push_back(std::move(problem));
+        if (!result.beganOutput)
+            return;
+        if (checkLookups) {
+            const auto documentsOf =
+                [&](const std::string& stream) -> const std::vector<_xmlDoc*>* {
+                if (extras != nullptr)
+                    for (const auto& [name, documents] : extras->documents)
+                        if (name == stream)
+                            return &documents.Documents();
+                const auto shared = sharedDocuments.find(stream);
+                return shared == sharedDocuments.end() ? nullptr : &shared->second.Documents();
+            };
+            for (std::string& warning : lookups.Check(documentsOf, false))
+                result.notes.push_back(std::move(warning));
+        }
+        if (RenderedNothing(result.calls))
+            result.notes.emplace_back("it rendered nothing");
+        auto output = std::make_shared<RecordOutput>();
+        if (!formatOnDelivery) {
+            output->text = FormatRendered(options, result.calls, templatePath);
+            result.calls.clear();
+            result.calls.shrink_to_fit();
+        }
+        result.record = MergeRecord(); // its documents are done with
+        result.record.hostData = std::move(output);
+    };
+
+    MergeProgress progress(options.progress, reader.Size());
+    std::atomic<std::uint64_t> bytesRead{0};
+    const MergeSource source = [&](MergeRecord& record) {
+        const bool more = reader.Next(record);
+        bytesRead.store(reader.BytesRead(), std::memory_order_relaxed);
+        return more;
+    };
+
+    CombinedOutput combined(options.format);
+    std::string wholeFile; // -o FILE without {n}: written once, at the end
+    std::size_t records = 0;
+    std::size_t failedRecords = 0;
+    std::set<std::u16string> asked;
+    bool templateRefused = false;
+    bool outputFailed = false;
+
+    const MergeCallback deliver = [&](MergeResult& result) {
+        const std::string label = "record " + std::to_string(result.number) + ": ";
+        if (!result.beganOutput) {
+            // The same template for every record: it will not parse for any.
+            progress.Clear();
+            ExplainUnrenderedMarkup(templatePath, markup);
+            templateRefused = true;
+            return false;
+        }
+        ++records;
+        asked.insert(result.asked.begin(), result.asked.end());
+        if (!result.notes.empty())
+            progress.Clear();
+        for (const std::string& note : result.notes)
+            warnings.Add(label + note);
+        std::string output;
+        if (auto* done = static_cast<RecordOutput*>(result.record.hostData.get()))
+            output = std::move(done->text);
+        if (formatOnDelivery)
+            output = FormatRendered(options, result.calls, templatePath);
+        const bool succeeded = Succeeded(result.hr);
+        if (!succeeded) {
+            progress.Clear();
+            PrintError(label + "resolution failed: " + HexCode(result.hr));
+            ++failedRecords;
+        }
+        // As render: a file only for a success; standard output gets what
+        // the sink received in any case.
+        if (filePerRecord) {
+            if (succeeded && !WriteFileWhole(pattern->PathFor(result.number), output, error)) {
+                progress.Clear();
+                PrintError(label + "cannot write the output: " + error);
+                ++failedRecords;
+            }
+        } else if (toStandardOutput) {
+            if (!WriteStdout(combined.Piece(result.number, output), error)) {
+                progress.Clear();
+                PrintError("cannot write the output: " + error);
+                outputFailed = true;
+                return false;
+            }
+        } else {
+            wholeFile += combined.Piece(result.number, output);
+        }
+        progress.Update(records, bytesRead.load(std::memory_order_relaxed));
+        return true;
+    };
+
+    MergeOutcome outcome;
+    std::string recordsError;
+    try {
+        outcome = Merge(module, merge, source, deliver);
+    } catch (const std::runtime_error& problem) {
+        recordsError = problem.what();
+    }
+    progress.Clear();
+    if (Failed(outcome.hr)) {
+        PrintError("cannot create a component: " + HexCode(outcome.hr));
+        return kExitFailure;
+    }
+    if (templateRefused)
+        return kExitFailure;
+    if (!filePerRecord && !outputFailed) {
+        const std::string end = combined.End();
+        const bool written = toStandardOutput
+                                 ? WriteStdout(end, error)
+                                 : WriteFileWhole(*options.outputPath, wholeFile + end, error);
+        if (!written) {
+            PrintError("cannot write the output: " + error);
+            outputFailed = true;
+        }
+    }
+    if (!recordsError.empty())
+        PrintError(recordsError);
+    // Shared streams that no record looked up (captions look nothing up).
+    if (!options.caption && records > 0)
+        for (const std::u16string& key : given.Given())
+            if (asked.count(key) == 0)
+                warnings.Add("source data given but never looked up: stream '" + ToUtf8(key) +
+                             "' (stream names compare exactly)");
+
+    const double elapsed = progress.Elapsed();
+    if (!options.quiet) {
+        char rate[64];
+        std::snprintf(rate, sizeof rate, "%.2f s, %.0f records/s", elapsed,
+                      elapsed > 0 ? static_cast<double>(records) / elapsed : 0.0);
+        PrintError("merged " + Plural(records, "record", "records") + ", " +
+                   Plural(warnings.Count(), "warning", "warnings") + ", " +
+                   (failedRecords > 0 ? Plural(failedRecords, "failure", "failures") + ", " : "") +
+                   rate);
+    }
+    if (failedRecords > 0 || outputFailed || !recordsError.empty())
+        return kExitFailure;
+    return warnings.Finish(kExitSuccess, options.strict);
+}
+
+} // namespace tessmark::cli
