@@ -3,10 +3,13 @@
 // once, when the caller looks at the document.
 #include "Engine.h"
 #include "Errors.h"
+#include "MergeRun.h"
 #include "PythonText.h"
 
 #include <pybind11/pybind11.h>
 
+#include <map>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -132,6 +135,82 @@ bool CheckText(const py::object& text) {
     return hr == S_OK;
 }
 
+std::map<std::u16string, std::string> SharedBlobs(const py::object& data) {
+    std::map<std::u16string, std::string> blobs;
+    for (const auto& [stream, documents] : StreamsFromPython(data)) {
+        std::size_t total = 0;
+        for (const std::string& document : documents)
+            total += 4 + document.size() + 1;
+        if (total > kMaxBlobSize)
+            RaiseTessmarkError(E_INVALIDARG, "stream '" + ToUtf8(stream) +
+                                                 "': its documents are larger than the module "
+                                                 "can take");
+        blobs.emplace(stream, BuildBlob(documents));
+    }
+    return blobs;
+}
+
+unsigned ThreadsFromPython(const py::object& threads) {
+    if (threads.is_none())
+        return 0; // every core
+    if (PyBool_Check(threads.ptr()) || !PyLong_Check(threads.ptr()))
+        throw py::type_error("threads must be an int or None, not " +
+                             std::string(py::str(py::type::of(threads).attr("__name__"))));
+    const long long count = threads.cast<long long>();
+    if (count < 1 || count > 4096)
+        throw py::value_error("threads must be between 1 and 4096");
+    return static_cast<unsigned>(count);
+}
+
+bool IsPath(const py::object& records) {
+    return py::isinstance<py::str>(records) || py::hasattr(records, "__fspath__");
+}
+
+std::unique_ptr<MergeRun> StartMerge(const py::object& markup, const py::object& records,
+                                     const py::object& data, const py::object& docPath,
+                                     const py::object& caption, const py::object& threads) {
+    MergeOptions options;
+    options.markup = TextFromPython(markup, "template");
+    options.docPath = DocPathFromPython(docPath);
+    options.captions = CaptionFromPython(caption);
+    options.threads = ThreadsFromPython(threads);
+    options.sharedBlobs = SharedBlobs(data);
+    MergeSource source;
+    if (IsPath(records)) {
+        const py::object path = py::module_::import("os").attr("fspath")(records);
+        if (!py::isinstance<py::str>(path))
+            throw py::type_error("records must be a str path, not bytes");
+        try {
+            source = RecordsFile(path.cast<std::string>());
+        } catch (const std::runtime_error& error) {
+            RaiseTessmarkError(E_INVALIDARG, error.what());
+        }
+    } else {
+        if (!py::hasattr(records, "__iter__"))
+            throw py::type_error("records must be an iterable of mappings or a path, not " +
+                                 std::string(py::str(py::type::of(records).attr("__name__"))));
+        source = PythonRecords(py::iter(records));
+    }
+    return std::make_unique<MergeRun>(std::move(options), std::move(source));
+}
+
+constexpr const char* kMergeDoc =
+    R"(Renders `template` once per record and yields the Documents in record order.
+
+records   an iterable of mappings like render's `data`, one per record (pulled
+          as the threads need them), or the path of a records file:
+          <records><record><stream name="S">DOCUMENT...</stream>...</record>...</records>
+          read as a stream, each child element of a stream one document
+data      streams every record shares, parsed once per merge; a record's own
+          stream of the same name wins
+doc_path, caption  as for render
+threads   how many threads render (None: one per core)
+
+Each Document equals what render gives for the template with the record's
+streams and the shared ones. A record that fails raises TessmarkError naming
+it, and ends the merge. The interpreter lock is released while the module
+works; at most a few records per thread are held at a time.)";
+
 constexpr const char* kRenderDoc = R"(Renders tagged text and returns its Document.
 
 markup    the tagged text (str)
@@ -229,6 +308,17 @@ PYBIND11_MODULE(_tessmark, module) {
     module.def("render", &RenderDocument, py::arg("markup"), py::arg("data") = py::none(),
                py::arg("doc_path") = py::none(), py::arg("caption") = false, kRenderDoc);
     module.def("check", &CheckText, py::arg("text"), kCheckDoc);
+
+    py::class_<MergeRun>(module, "MergeIterator",
+                         "The Documents of a merge, in record order; close() stops it early.")
+        .def("__iter__", [](py::object self) { return self; })
+        .def("__next__", &MergeRun::Next)
+        .def("close", &MergeRun::Close, "Stops the merge; records not yet yielded are dropped.")
+        .def("__enter__", [](py::object self) { return self; })
+        .def("__exit__", [](MergeRun& self, const py::args&) { self.Close(); });
+    module.def("merge", &StartMerge, py::arg("template"), py::arg("records"),
+               py::arg("data") = py::none(), py::arg("doc_path") = py::none(),
+               py::arg("caption") = false, py::arg("threads") = py::none(), kMergeDoc);
 
     // Loaded at import, so that a missing or broken module is an ImportError.
     try {

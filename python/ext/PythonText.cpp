@@ -107,7 +107,7 @@ bool CaptionFromPython(const py::handle& object) {
     return object.ptr() == Py_True;
 }
 
-Streams StreamsFromPython(const py::handle& data) {
+Streams StreamsFromPython(const py::handle& data, const char* what) {
     Streams streams;
     if (data.is_none())
         return streams;
@@ -115,7 +115,7 @@ Streams StreamsFromPython(const py::handle& data) {
     static const py::handle mappingType =
         py::object(py::module_::import("collections.abc").attr("Mapping")).release();
     if (!py::isinstance(data, mappingType))
-        WrongType("data", "a mapping of stream names to documents", data);
+        WrongType(what, "a mapping of stream names to documents", data);
     for (const py::handle item : data.attr("items")()) {
         const py::tuple pair = item.cast<py::tuple>();
         const py::handle key = pair[0];

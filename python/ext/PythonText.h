@@ -28,9 +28,10 @@ std::optional<std::u16string> DocPathFromPython(const pybind11::handle& object);
 /// A bool (True or False only).
 bool CaptionFromPython(const pybind11::handle& object);
 
-/// The streams of a `data` argument: None, or a mapping from str to a str or
-/// bytes document or a sequence of them. Bytes are decoded as XML says.
-Streams StreamsFromPython(const pybind11::handle& data);
+/// The streams of a `data` argument (or of a record, `what` says which):
+/// None, or a mapping from str to a str or bytes document or a sequence of
+/// them. Bytes are decoded as XML says.
+Streams StreamsFromPython(const pybind11::handle& data, const char* what = "data");
 
 } // namespace tessmark::python
 

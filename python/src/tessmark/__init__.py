@@ -11,14 +11,16 @@ each call collects the module's output in C++ and hands Python one Document.
 """
 
 from ._errors import TessmarkError
-from ._tessmark import Document, Paragraph, Text, __version__, check, render
+from ._tessmark import Document, MergeIterator, Paragraph, Text, __version__, check, merge, render
 
 __all__ = [
     "Document",
+    "MergeIterator",
     "Paragraph",
     "Text",
     "TessmarkError",
     "__version__",
     "check",
+    "merge",
     "render",
 ]

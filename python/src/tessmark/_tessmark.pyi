@@ -1,7 +1,7 @@
 """Types of the compiled core; the tessmark package re-exports them."""
 
 from os import PathLike
-from typing import Iterable, List, Mapping, Optional, Sequence, Union
+from typing import Any, Iterable, Iterator, List, Mapping, Optional, Sequence, Union
 
 __version__: str
 
@@ -46,3 +46,21 @@ def render(
     caption: bool = False,
 ) -> Document: ...
 def check(text: str) -> bool: ...
+
+class MergeIterator(Iterator[Document]):
+    """The Documents of a merge, in record order; close() stops it early."""
+
+    def __iter__(self) -> "MergeIterator": ...
+    def __next__(self) -> Document: ...
+    def close(self) -> None: ...
+    def __enter__(self) -> "MergeIterator": ...
+    def __exit__(self, *args: Any) -> None: ...
+
+def merge(
+    template: str,
+    records: Union[Iterable[Data], str, "PathLike[str]"],
+    data: Optional[Data] = None,
+    doc_path: Union[str, "PathLike[str]", None] = None,
+    caption: bool = False,
+    threads: Optional[int] = None,
+) -> MergeIterator: ...
