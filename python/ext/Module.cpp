@@ -8,6 +8,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <new>
@@ -121,6 +122,22 @@ Document RenderDocument(const py::object& markup, const py::object& data, const 
     if (!outcome.began)
         RaiseTessmarkError(S_FALSE, "the mark-up is not tagged text: it is not well-formed XML");
     return std::move(outcome.document);
+}
+
+// The same resolution `count` times from C++, for the benchmark that tells
+// what crossing into Python adds to a render. Seconds per resolution.
+double TimeRender(const py::object& markup, const py::object& data, const py::object& docPath,
+                  const py::object& caption, std::size_t count) {
+    RenderRequest request = MakeRequest(markup, docPath, caption);
+    const Streams streams = StreamsFromPython(data);
+    request.own = &streams;
+    py::gil_scoped_release released;
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < count; ++i)
+        if (Failed(Render(request).hr))
+            break;
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    return count ? elapsed.count() / static_cast<double>(count) : 0.0;
 }
 
 bool CheckText(const py::object& text) {
@@ -308,6 +325,9 @@ PYBIND11_MODULE(_tessmark, module) {
     module.def("render", &RenderDocument, py::arg("markup"), py::arg("data") = py::none(),
                py::arg("doc_path") = py::none(), py::arg("caption") = false, kRenderDoc);
     module.def("check", &CheckText, py::arg("text"), kCheckDoc);
+    module.def("_time_render", &TimeRender, py::arg("markup"), py::arg("data"), py::arg("doc_path"),
+               py::arg("caption"), py::arg("count"),
+               "Seconds per render of the same resolution run from C++ (for the benchmarks).");
 
     py::class_<MergeRun>(module, "MergeIterator",
                          "The Documents of a merge, in record order; close() stops it early.")
