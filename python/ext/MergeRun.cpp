@@ -17,12 +17,35 @@ namespace {
 // costs more than converting a small record.
 constexpr std::size_t kRecordsPerVisit = 16;
 
+// True on the threads of a merge that pull records from Python. A Python
+// reference dropped there (by the cyclic collector while a record is
+// converted, or by the last copy of a raised Python error) can end an
+// iterator's life on that thread, which then must not wait for the merge.
+thread_local bool onMergeThread = false;
+
 // The state of PythonRecords' source; the merge calls it on one thread at a time.
 struct PythonRecordState {
     py::iterator records;
     std::deque<MergeRecord> converted;
     std::exception_ptr raised; // raised after the records converted before it
     bool exhausted = false;
+
+    PythonRecordState() = default;
+    PythonRecordState(const PythonRecordState&) = delete;
+    PythonRecordState& operator=(const PythonRecordState&) = delete;
+    // The last holder may be a merge thread finishing on its own: the
+    // iterator's reference goes under the interpreter lock (and is left to
+    // the process when the interpreter is already gone).
+    ~PythonRecordState() {
+        if (!Py_IsInitialized()) {
+            records.release();
+            return;
+        }
+        py::gil_scoped_acquire held;
+        records = py::iterator();
+        converted.clear();
+        raised = nullptr;
+    }
 };
 
 void FillFromPython(PythonRecordState& state) {
@@ -54,6 +77,7 @@ MergeSource PythonRecords(py::iterator records) {
     auto state = std::make_shared<PythonRecordState>();
     state->records = std::move(records);
     return [state](MergeRecord& record) {
+        onMergeThread = true; // for the rest of this thread's life
         if (state->converted.empty() && !state->exhausted)
             FillFromPython(*state);
         if (state->converted.empty()) {
@@ -81,11 +105,13 @@ MergeSource RecordsFile(const std::string& path) {
     };
 }
 
-MergeRun::MergeRun(MergeOptions options, MergeSource source)
-    : options_(std::move(options)), source_(std::move(source)) {
-    unsigned threads = options_.threads ? options_.threads : std::thread::hardware_concurrency();
-    capacity_ = std::size_t{4} * (threads ? threads : 1);
-    runner_ = std::thread([this] { Run(source_); });
+MergeRun::MergeRun(MergeOptions options, MergeSource source) : state_(std::make_shared<State>()) {
+    state_->options = std::move(options);
+    state_->source = std::move(source);
+    const unsigned threads =
+        state_->options.threads ? state_->options.threads : std::thread::hardware_concurrency();
+    state_->capacity = std::size_t{4} * (threads ? threads : 1);
+    runner_ = std::thread([state = state_] { state->Run(); });
 }
 
 MergeRun::~MergeRun() {
@@ -94,44 +120,49 @@ MergeRun::~MergeRun() {
 
 void MergeRun::Close() {
     {
-        const std::lock_guard guard(lock_);
-        closed_ = true;
-        ready_.clear();
+        const std::lock_guard guard(state_->lock);
+        state_->closed = true;
+        state_->ready.clear();
     }
-    changed_.notify_all();
-    if (runner_.joinable()) {
-        // The merge's threads may be waiting for the interpreter lock to pull
-        // a record: let them have it while they wind down.
-        py::gil_scoped_release released;
-        runner_.join();
+    state_->changed.notify_all();
+    if (!runner_.joinable())
+        return;
+    if (onMergeThread) {
+        runner_.detach(); // it holds the state, and ends once the merge has stopped
+        return;
     }
+    // The merge's threads may be waiting for the interpreter lock to pull a
+    // record: let them have it while they wind down.
+    py::gil_scoped_release released;
+    runner_.join();
 }
 
-bool MergeRun::Deliver(MergeResult& result) {
-    std::unique_lock guard(lock_);
-    changed_.wait(guard, [&] { return closed_ || ready_.size() < capacity_; });
-    if (closed_)
+bool MergeRun::State::Deliver(MergeResult& result) {
+    std::unique_lock guard(lock);
+    changed.wait(guard, [&] { return closed || ready.size() < capacity; });
+    if (closed)
         return false;
-    ready_.push_back(std::move(result));
-    changed_.notify_all();
+    ready.push_back(std::move(result));
+    changed.notify_all();
     return true;
 }
 
-void MergeRun::Run(const MergeSource& source) {
-    HRESULT failure = S_OK;
-    std::exception_ptr raised;
+void MergeRun::State::Run() {
+    onMergeThread = true;
+    HRESULT outcome = S_OK;
+    std::exception_ptr problem;
     try {
-        failure = Merge(LoadedModule(), options_, source, [this](MergeResult& result) {
+        outcome = Merge(LoadedModule(), options, source, [this](MergeResult& result) {
                       return Deliver(result);
                   }).hr;
     } catch (...) {
-        raised = std::current_exception();
+        problem = std::current_exception();
     }
-    const std::lock_guard guard(lock_);
-    failure_ = failure;
-    raised_ = raised;
-    finished_ = true;
-    changed_.notify_all();
+    const std::lock_guard guard(lock);
+    failure = outcome;
+    raised = problem;
+    finished = true;
+    changed.notify_all();
 }
 
 py::object MergeRun::Next() {
@@ -140,17 +171,19 @@ py::object MergeRun::Next() {
     std::exception_ptr raised;
     {
         py::gil_scoped_release released;
-        std::unique_lock guard(lock_);
-        changed_.wait(guard, [&] { return closed_ || !ready_.empty() || finished_; });
-        if (!ready_.empty()) {
-            result.emplace(std::move(ready_.front()));
-            ready_.pop_front();
-            changed_.notify_all();
+        State& state = *state_;
+        std::unique_lock guard(state.lock);
+        state.changed.wait(guard,
+                           [&] { return state.closed || !state.ready.empty() || state.finished; });
+        if (!state.ready.empty()) {
+            result.emplace(std::move(state.ready.front()));
+            state.ready.pop_front();
+            state.changed.notify_all();
         } else {
             // Past the last result: how the merge ended, told once.
-            failure = std::exchange(failure_, S_OK);
-            raised = std::exchange(raised_, nullptr);
-            closed_ = true;
+            failure = std::exchange(state.failure, S_OK);
+            raised = std::exchange(state.raised, nullptr);
+            state.closed = true;
         }
     }
     if (!result) {

@@ -30,7 +30,7 @@ public:
     /// Starts merging the records of `source` (pulled on the merge's
     /// threads) with `options`.
     MergeRun(MergeOptions options, MergeSource source);
-    /// Stops the merge and waits for its threads.
+    /// Stops the merge (see Close).
     ~MergeRun();
     MergeRun(const MergeRun&) = delete;
     MergeRun& operator=(const MergeRun&) = delete;
@@ -38,23 +38,32 @@ public:
     /// The next record's Document; raises StopIteration after the last, and
     /// TessmarkError for a record that failed (which ends the merge).
     pybind11::object Next();
-    /// Stops the merge: records not yet delivered are dropped.
+    /// Stops the merge: records not yet delivered are dropped. Waits for the
+    /// merge's threads, except on one of them (the interpreter's collector may
+    /// drop the last reference to the iterator there), where they finish on
+    /// their own.
     void Close();
 
 private:
-    bool Deliver(MergeResult& result);
-    void Run(const MergeSource& source);
+    // What the merge's threads share with the iterator; it lives as long as
+    // either of them.
+    struct State {
+        MergeOptions options;
+        MergeSource source; // may hold Python objects: see PythonRecords
+        std::mutex lock;
+        std::condition_variable changed;
+        std::deque<MergeResult> ready;
+        std::size_t capacity = 0;
+        bool finished = false; // the merge returned
+        bool closed = false;   // no more results are wanted
+        HRESULT failure = S_OK;
+        std::exception_ptr raised;
 
-    MergeOptions options_;
-    MergeSource source_; // may hold Python objects: released under the interpreter lock
-    std::mutex lock_;
-    std::condition_variable changed_;
-    std::deque<MergeResult> ready_;
-    std::size_t capacity_;
-    bool finished_ = false; // the merge returned
-    bool closed_ = false;   // no more results are wanted
-    HRESULT failure_ = S_OK;
-    std::exception_ptr raised_;
+        bool Deliver(MergeResult& result);
+        void Run();
+    };
+
+    std::shared_ptr<State> state_;
     std::thread runner_;
 };
 

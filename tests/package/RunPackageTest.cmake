@@ -97,6 +97,8 @@ set(tessmark-dev_files
   usr/include/tessmark/ComError.h
   usr/include/tessmark/TessmarkText.h
   usr/include/tessmark/TessmarkHost.h
+  usr/include/tessmark/TessmarkMerge.h
+  usr/include/tessmark/ISourceDataCache.h
   usr/lib/${triplet}/cmake/Tessmark/TessmarkConfig.cmake
   usr/lib/${triplet}/cmake/Tessmark/TessmarkConfigVersion.cmake
   usr/lib/${triplet}/pkgconfig/tessmark.pc
@@ -108,9 +110,18 @@ set(tessmark_files
   usr/share/zsh/vendor-completions/_tessmark
   usr/share/fish/vendor_completions.d/tessmark.fish
   usr/share/doc/tessmark/copyright)
+set(python_package usr/lib/python3/dist-packages/tessmark)
+set(python3-tessmark_files
+  ${python_package}/__init__.py
+  ${python_package}/dask.py
+  ${python_package}/py.typed
+  ${python_package}/_tessmark.pyi
+  usr/share/doc/python3-tessmark/copyright)
 set(tessmark-plugin-dbgsym_files usr/lib/debug/.build-id)
 set(tessmark-dbgsym_files usr/lib/debug/.build-id)
-foreach(package tessmark-plugin tessmark-dev tessmark tessmark-plugin-dbgsym tessmark-dbgsym)
+set(python3-tessmark-dbgsym_files usr/lib/debug/.build-id)
+foreach(package tessmark-plugin tessmark-dev tessmark python3-tessmark tessmark-plugin-dbgsym
+                tessmark-dbgsym python3-tessmark-dbgsym)
   set(deb ${work}/${package}_${VERSION}_${arch}.deb)
   if(NOT EXISTS ${deb})
     fail("no package ${package}: ${deb}")
@@ -128,7 +139,24 @@ step("dependencies" ${DPKG_DEB} --field ${work}/tessmark-plugin_${VERSION}_${arc
 if(NOT output MATCHES "libxml2" OR NOT output MATCHES "libstdc\\+\\+")
   fail("tessmark-plugin's Depends does not name libxml2 and the C++ runtime: ${output}")
 endif()
-foreach(package tessmark tessmark-dev)
+# The Python package's extension, and the plug-in reached through a link that
+# keeps its name (caption mode finds its captions through it).
+file(GLOB extension ${work}/packages/python3-tessmark/${python_package}/_tessmark.*.so)
+if(NOT extension)
+  fail("no compiled extension in python3-tessmark")
+endif()
+file(REAL_PATH ${root}/${python_package}/Tessmark.so linked)
+file(REAL_PATH ${root}/${plugin} plugin_file)
+if(NOT linked STREQUAL plugin_file)
+  fail("python3-tessmark's Tessmark.so is not the plug-in's link: ${linked}")
+endif()
+# (No ';' in the code: step() takes its command as a CMake list.)
+step("the Python package" ${CMAKE_COMMAND} -E env PYTHONPATH=${root}/usr/lib/python3/dist-packages
+  /usr/bin/python3 -c "print(__import__('tessmark').render('<?xml version=\\\"1.0\\\"?><body><docname/></body>', caption=True).text, end='')")
+if(NOT output STREQUAL "Document Name\n")
+  fail("the Python package rendered: ${output}")
+endif()
+foreach(package tessmark tessmark-dev python3-tessmark)
   step("dependencies" ${DPKG_DEB} --field ${work}/${package}_${VERSION}_${arch}.deb Depends)
   if(NOT output MATCHES "tessmark-plugin \\(= ${VERSION}\\)")
     fail("${package} does not depend on this version of tessmark-plugin: ${output}")
