@@ -22,8 +22,13 @@ std::string TypeName(const py::handle& object) {
 }
 
 std::string Utf8Bytes(const py::handle& text) {
-    // surrogatepass: a lone surrogate reaches the module as the ill-formed
-    // sequence it is, and the module reads it as U+FFFD.
+    // The string's own UTF-8 form where it has one (kept by the string).
+    Py_ssize_t size = 0;
+    if (const char* utf8 = PyUnicode_AsUTF8AndSize(text.ptr(), &size))
+        return std::string(utf8, static_cast<std::size_t>(size));
+    PyErr_Clear();
+    // A lone surrogate has none: surrogatepass hands it to the module as the
+    // ill-formed sequence it is, which the module reads as U+FFFD.
     const py::object bytes = py::reinterpret_steal<py::object>(
         PyUnicode_AsEncodedString(text.ptr(), "utf-8", "surrogatepass"));
     if (!bytes)
@@ -33,17 +38,18 @@ std::string Utf8Bytes(const py::handle& text) {
 }
 
 // One document of a stream, as the UTF-8 record the module reads.
-std::string RecordFromPython(const py::handle& document, const std::string& stream) {
+std::string RecordFromPython(const py::handle& document, const py::handle& key) {
+    const auto stream = [&] { return Utf8Bytes(key); };
     if (py::isinstance<py::str>(document))
         return Utf8Bytes(document);
     if (!PyBytes_Check(document.ptr()) && !PyByteArray_Check(document.ptr()))
-        WrongType("a document of stream '" + stream + "'", "str or bytes", document);
+        WrongType("a document of stream '" + stream() + "'", "str or bytes", document);
     const std::string bytes = document.cast<std::string>();
     std::u16string text;
     std::vector<std::string> notes; // invalid UTF-8 becomes U+FFFD, as the module does
     std::string error;
     if (!cli::DecodeXmlText(bytes, text, notes, error))
-        RaiseTessmarkError(E_INVALIDARG, "a document of stream '" + stream + "': " + error);
+        RaiseTessmarkError(E_INVALIDARG, "a document of stream '" + stream() + "': " + error);
     return ToUtf8(text);
 }
 
@@ -70,13 +76,37 @@ py::str FromUtf8(const std::string& text) {
 std::u16string TextFromPython(const py::handle& object, const char* name) {
     if (!py::isinstance<py::str>(object))
         WrongType(name, "str", object);
-    const py::object bytes = py::reinterpret_steal<py::object>(
-        PyUnicode_AsEncodedString(object.ptr(), "utf-16-le", "surrogatepass"));
-    if (!bytes)
-        throw py::error_already_set();
-    const auto size = static_cast<std::size_t>(PyBytes_GET_SIZE(bytes.ptr()));
-    std::u16string units(size / 2, u'\0');
-    std::memcpy(units.data(), PyBytes_AS_STRING(bytes.ptr()), size);
+    // Read in the string's own storage: one and two-byte strings widen or copy
+    // as they are (a lone surrogate comes through as itself), four-byte ones
+    // become surrogate pairs.
+    PyObject* text = object.ptr();
+    const auto length = static_cast<std::size_t>(PyUnicode_GET_LENGTH(text));
+    std::u16string units;
+    switch (PyUnicode_KIND(text)) {
+    case PyUnicode_1BYTE_KIND: {
+        const Py_UCS1* data = PyUnicode_1BYTE_DATA(text);
+        units.assign(data, data + length);
+        break;
+    }
+    case PyUnicode_2BYTE_KIND: {
+        const Py_UCS2* data = PyUnicode_2BYTE_DATA(text);
+        units.assign(data, data + length);
+        break;
+    }
+    default: {
+        const Py_UCS4* data = PyUnicode_4BYTE_DATA(text);
+        units.reserve(length * 2);
+        for (std::size_t i = 0; i < length; ++i) {
+            const Py_UCS4 c = data[i];
+            if (c < 0x10000) {
+                units.push_back(static_cast<char16_t>(c));
+            } else {
+                units.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+                units.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+            }
+        }
+    }
+    }
     return units;
 }
 
@@ -107,10 +137,39 @@ bool CaptionFromPython(const py::handle& object) {
     return object.ptr() == Py_True;
 }
 
+namespace {
+
+// One stream of a data mapping: its documents, each one record.
+void AddStream(Streams& streams, const py::handle& key, const py::handle& value) {
+    if (!py::isinstance<py::str>(key))
+        WrongType("a stream name", "str", key);
+    std::vector<std::string>& records = streams[TextFromPython(key, "a stream name")];
+    if (py::isinstance<py::str>(value) || PyBytes_Check(value.ptr()) ||
+        PyByteArray_Check(value.ptr())) {
+        records.push_back(RecordFromPython(value, key));
+        return;
+    }
+    if (!PySequence_Check(value.ptr()))
+        WrongType("the documents of stream '" + Utf8Bytes(key) + "'",
+                  "str, bytes or a sequence of them", value);
+    for (const py::handle document : value.cast<py::sequence>())
+        records.push_back(RecordFromPython(document, key));
+}
+
+} // namespace
+
 Streams StreamsFromPython(const py::handle& data, const char* what) {
     Streams streams;
     if (data.is_none())
         return streams;
+    if (PyDict_Check(data.ptr())) {
+        PyObject* key = nullptr;
+        PyObject* value = nullptr;
+        Py_ssize_t at = 0;
+        while (PyDict_Next(data.ptr(), &at, &key, &value))
+            AddStream(streams, key, value);
+        return streams;
+    }
     // Kept for the life of the process: never released after the interpreter ends.
     static const py::handle mappingType =
         py::object(py::module_::import("collections.abc").attr("Mapping")).release();
@@ -118,22 +177,7 @@ Streams StreamsFromPython(const py::handle& data, const char* what) {
         WrongType(what, "a mapping of stream names to documents", data);
     for (const py::handle item : data.attr("items")()) {
         const py::tuple pair = item.cast<py::tuple>();
-        const py::handle key = pair[0];
-        const py::handle value = pair[1];
-        if (!py::isinstance<py::str>(key))
-            WrongType("a stream name", "str", key);
-        const std::string stream = Utf8Bytes(key);
-        std::vector<std::string>& records = streams[TextFromPython(key, "a stream name")];
-        if (py::isinstance<py::str>(value) || PyBytes_Check(value.ptr()) ||
-            PyByteArray_Check(value.ptr())) {
-            records.push_back(RecordFromPython(value, stream));
-            continue;
-        }
-        if (!PySequence_Check(value.ptr()))
-            WrongType("the documents of stream '" + stream + "'",
-                      "str, bytes or a sequence of them", value);
-        for (const py::handle document : value.cast<py::sequence>())
-            records.push_back(RecordFromPython(document, stream));
+        AddStream(streams, pair[0], pair[1]);
     }
     return streams;
 }
