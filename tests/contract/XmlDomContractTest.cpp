@@ -113,6 +113,30 @@ TEST(XmlDomContract, AttributesByQualifiedName) {
     EXPECT_FALSE(doc->documentElement().firstChild().attributes()) << "a text node has none";
 }
 
+TEST(XmlDomContract, LoneSurrogatesReadAsReplacementCharacters) {
+    struct Case {
+        const char16_t* xml;
+        const char16_t* expression;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {u"<a>x\xD800y</a>", u"/a", u"x\uFFFDy"},
+        {u"<a>x\xDC00</a>", u"/a", u"x\uFFFD"},
+        {u"<a>\xDC00\xD800</a>", u"/a", u"\uFFFD\uFFFD"},
+        {u"<a>\xD800\xD800\xDC00</a>", u"/a", u"\uFFFD\U00010000"},
+        {u"<a b=\"\xDBFF\"/>", u"/a/@b", u"\uFFFD"},
+        {u"<a><!--\xD800--></a>", u"/a/comment()", u"\uFFFD"},
+        {u"<a>\xD835\xDC9C</a>", u"/a", u"\U0001D49C"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(Utf8(test.xml));
+        tessmark::ComPtr<XmlDocument> doc = Parse(test.xml);
+        const std::vector<XmlNode> nodes = Select(*doc, test.expression);
+        ASSERT_EQ(nodes.size(), 1u);
+        EXPECT_EQ(nodes.front().text(), test.text);
+    }
+}
+
 TEST(XmlDomContract, TextAndXml) {
     tessmark::ComPtr<XmlDocument> doc = Parse(u"<r>\n  <v>Ada</v>\n  <v>Lovelace</v>\n</r>");
     const XmlNode root = doc->documentElement();

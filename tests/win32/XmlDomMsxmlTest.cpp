@@ -23,5 +23,22 @@ TEST(XmlDomMsxml, NarrowTextIsInTheAnsiCodePage) {
               std::u16string(reinterpret_cast<const char16_t*>(expected), units));
 }
 
+// Last in this suite: without the pin, the frees below would unload the
+// server under the suite's feet.
+TEST(XmlDomMsxml, TheServerStaysLoadedOnceADocumentIsMade) {
+    {
+        tessmark::ComPtr<XmlDocument> doc;
+        ASSERT_EQ(CreateXmlDocument(doc), S_OK);
+    }
+    const HMODULE server = GetModuleHandleW(L"msxml3.dll");
+    ASSERT_NE(server, nullptr);
+    HMODULE counted = nullptr;
+    ASSERT_TRUE(GetModuleHandleExW(0, L"msxml3.dll", &counted));
+    // More frees than anyone took references: a pinned module stays.
+    for (int i = 0; i < 64; ++i)
+        FreeLibrary(counted);
+    EXPECT_EQ(GetModuleHandleW(L"msxml3.dll"), server);
+}
+
 } // namespace
 } // namespace xmldom

@@ -12,6 +12,7 @@
 #include <msxml2.h>
 #include <oleauto.h>
 
+#include <atomic>
 #include <climits>
 #include <memory>
 #include <new>
@@ -84,6 +85,49 @@ std::string ErrorDescription() {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
         text.pop_back();
     return text;
+}
+
+bool IsHighSurrogate(char16_t unit) noexcept {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool IsLowSurrogate(char16_t unit) noexcept {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+// `text` as a BSTR, every surrogate without its other half replaced by
+// U+FFFD, as the libxml2 adapter reads it: handed one, Wine's MSXML refuses
+// the whole text (the libxml2 inside cannot decode it). Text without one, the
+// usual case, is copied once, into the BSTR.
+Bstr WithLoneSurrogatesReplaced(std::u16string_view text) {
+    std::u16string repaired;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i];
+        if (IsHighSurrogate(unit) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+            ++i; // a pair
+            continue;
+        }
+        if (!IsHighSurrogate(unit) && !IsLowSurrogate(unit))
+            continue;
+        if (repaired.empty())
+            repaired = text;
+        repaired[i] = tessmark::kReplacementCharacter;
+    }
+    return Bstr(repaired.empty() ? text : std::u16string_view(repaired));
+}
+
+// Keeps the server of `object` (msxml3.dll) loaded for the rest of the
+// process. COM may unload an in-process server when the process's last
+// apartment is left, and a call made on a thread outside any apartment joins
+// one for the call alone; the documents a component keeps outlive the call.
+void KeepServerLoaded(IUnknown* object) noexcept {
+    static std::atomic<bool> kept{false};
+    if (kept.exchange(true))
+        return;
+    // The object's interface table lies in its server's image.
+    const auto table = *reinterpret_cast<LPCWSTR const*>(object);
+    HMODULE server = nullptr;
+    (void)GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                             table, &server);
 }
 
 // A raising operation's failure code becomes a ComError.
@@ -337,7 +381,8 @@ XmlNodeList XmlDocument::selectNodes(std::u16string_view expression) const {
 
 bool XmlDocument::loadXML(const char16_t* text) {
     return Raising("loadXML", [&] {
-        const Bstr source(text ? std::u16string_view(text) : std::u16string_view());
+        const Bstr source =
+            WithLoneSurrogatesReplaced(text ? std::u16string_view(text) : std::u16string_view());
         IXMLDOMDocument2* const document = DocumentAccess::Document(*this);
         // What the document handed out before goes with the old content.
         DocumentAccess::Renew(*this);
@@ -403,6 +448,7 @@ HRESULT CreateXmlDocument(tessmark::ComPtr<XmlDocument>& out) noexcept {
             return E_POINTER;
         const tessmark::ComPtr<IXMLDOMDocument2> holder =
             tessmark::ComPtr<IXMLDOMDocument2>::adopt(document);
+        KeepServerLoaded(document);
         // Nothing outside the text itself is ever loaded: no external DTD or entity.
         hr = document->put_resolveExternals(VARIANT_FALSE);
         if (hr < 0)
