@@ -299,6 +299,33 @@ const DifferenceRow kDifferences[] = {
                                                                                    : "refused";
      },
      "parsed", "refused"},
+    {"Indentation", "where `xml` writes a line end and indentation",
+     u"<r><a><b/></a><c>\n<d/>t</c></r>",
+     [](XmlDocument& doc) { return XmlOf(doc, u"/r/a") + "|" + XmlOf(doc, u"/r/c"); },
+     "<a><b/></a>|<c>\r\n\t<d/>t</c>", "<a>\r\n\t<b/>\r\n</a>|<c><d/>t</c>"},
+    {"AttributeBeyondAscii", "`xml` of attribute values beyond ASCII",
+     u"<r a=\"caf\u00E9\" b=\"\U0001D49C\">\u00E9</r>",
+     [](XmlDocument& doc) { return XmlOf(doc, u"/r"); },
+     "<r a=\"caf\u00E9\" b=\"\U0001D49C\">\u00E9</r>",
+     "<r a=\"caf&#xE9;\" b=\"&#x1D49C;\">\u00E9</r>"},
+    {"CarriageReturn", "`xml` of a carriage return in text (`&#13;`)", u"<r>a&#13;b</r>",
+     [](XmlDocument& doc) { return XmlOf(doc, u"/r"); }, "<r>a\r\nb</r>", "<r>a&#13;b</r>"},
+    {"NamespaceErrors",
+     "namespace errors (an undeclared prefix, `xmlns:p=\"\"`, the prefixes `xml` and `xmlns` "
+     "declared)",
+     nullptr,
+     [](XmlDocument& doc) {
+         std::string answers;
+         for (const char16_t* xml : {u"<p:r/>", u"<r p:a=\"1\"/>", u"<r xmlns:p=\"\"/>",
+                                     u"<r xmlns:xml=\"urn:x\"/>", u"<r xmlns:xmlns=\"urn:x\"/>"})
+             answers += doc.loadXML(xml) ? "P" : "R";
+         return answers;
+     },
+     "RRRRR", "PPPPP"},
+    {"ExternalEntity", "external entity references",
+     u"<!DOCTYPE r [<!ENTITY e SYSTEM \"file:///etc/hostname\">]><r>a&e;b</r>",
+     [](XmlDocument& doc) { return XmlOf(doc, u"/r") + "|" + TextOf(doc, u"/r"); }, "<r>ab</r>|ab",
+     "<r>a&e;b</r>|ab"},
 };
 
 class XmlDomDifferences : public ::testing::TestWithParam<DifferenceRow> {};
