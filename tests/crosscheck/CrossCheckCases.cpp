@@ -146,6 +146,28 @@ void WrittenForms(Table& table) {
     table.Values("form.entity-with-markup",
                  u"<!DOCTYPE body [<!ENTITY e \"<y>E</y>\">]><body><x>&e;</x></body>",
                  kEntityReferences);
+    table.Values("form.entity-in-attribute",
+                 u"<!DOCTYPE body [<!ENTITY e \"E\">]><body><x a=\"1&e;2\"/></body>",
+                 kEntityReferences);
+    table.InBody("form.two-declarations", u"<x xmlns:q=\"urn:q\" xmlns:p=\"urn:p\"/>");
+    table.InBody("form.redeclared-default", u"<x xmlns=\"urn:a\">\n<y xmlns=\"urn:b\"/>\n</x>");
+    table.InBody("form.declaration-used-below", u"<x xmlns:p=\"urn:p\">\n<y p:a=\"1\"/>\n</x>");
+    table.InBody("form.nested-xml-space", u"<x>\n<y xml:space=\"preserve\">\n<z/>\n</y>\n</x>",
+                 kPreservedWhiteSpace);
+    table.InBody("form.cdata-white-space", u"<x><![CDATA[ ]]></x>");
+    table.InBody("form.comment-then-element", u"<x>\n<!--c-->\n<y/>\n</x>");
+    table.InBody("form.pi-without-data", u"<x><?pi?></x>", kIndentation);
+    table.InBody("form.text-between-elements", u"<x><y/>t<z/></x>");
+    table.InBody("form.white-space-in-attribute-only", u"<x a=\" \"/>");
+    table.InBody("form.attribute-lt-reference", u"<x a=\"&#60;\"/>");
+    table.InBody("form.attribute-astral-reference", u"<x a=\"&#x1F600;\"/>", kAttributeBeyondAscii);
+    table.InBody("form.text-astral-reference", u"<x>&#x1F600;</x>");
+    table.InBody("form.text-ampersand-reference", u"<x>&#38;</x>");
+    table.InBody("form.sibling-text-after-nested", u"<x>\n<y>\n<z/>\n</y>t</x>", kIndentation);
+    table.InBody("form.long-attribute", u"<x a=\"" + std::u16string(300, u'v') + u"\"/>");
+    table.InBody("form.many-attributes",
+                 u"<x a1=\"1\" a2=\"2\" a3=\"3\" a4=\"4\" a5=\"5\" a6=\"6\" a7=\"7\"/>");
+    table.Captions("form.in-caption-mode", u"<body><x a=\"1\">t</x></body>");
 }
 
 // Text runs, paragraphs and styles.
@@ -181,6 +203,15 @@ void TextAndParagraphs(Table& table) {
     table.Values("text.names-are-case-sensitive", u"<Body>t<P/></Body>");
     table.Values("text.empty-body", u"<body/>");
     table.Values("text.long-run", u"<body>" + std::u16string(5000, u'w') + u"</body>");
+    table.Values("text.paragraph-styles", u"<body style=\"B\"><p style=\"P\"/><p/></body>");
+    table.Captions("text.in-caption-mode", u"<body style=\"B\"><p style=\"P\">t</p></body>");
+    table.Values("text.cdata-edges", u"<body><![CDATA[ a ]]></body>");
+    table.Values("text.text-around-cdata", u"<body>a<![CDATA[b]]>c</body>");
+    table.Values("text.tab-and-space-only", u"<body><p/>\t <p/></body>");
+    table.Values("text.non-breaking-edges", u"<body>&#160;a&#160;</body>");
+    table.Values("text.ideographic-space-edges", u"<body>\u3000a\u3000</body>");
+    table.Values("text.control-edges", u"<body>&#9;a&#10;</body>", kTextNodeEdges);
+    table.Values("text.xml-space-default", u"<body xml:space=\"default\"><p/>\n<p/></body>");
 }
 
 // Fields: captions, and the values that do not depend on the clock.
@@ -316,6 +347,27 @@ void Lookups(Table& table) {
     table.Lookup("lookup.declared-record", {u"<?xml version=\"1.0\"?><a>1</a>"}, u"/a");
     table.Lookup("lookup.record-with-doctype",
                  {u"<!DOCTYPE a [<!ATTLIST a d CDATA \"D\">]><a>1</a>"}, u"/a/@d");
+    table.Lookup("lookup.comment-in-element", {u"<r>a<!--c-->b</r>"}, u"/r");
+    table.Lookup("lookup.pi-in-element", {u"<r>a<?pi x?>b</r>"}, u"/r");
+    table.Lookup("lookup.empty-cdata-edge", {u"<r><![CDATA[]]> a </r>"}, u"/r");
+    table.Lookup("lookup.cdata-lines", {u"<r><![CDATA[a\r\nb]]></r>"}, u"/r");
+    table.Lookup("lookup.white-space-element", {u"<r><a> </a></r>"}, u"/r/a");
+    table.Lookup("lookup.preserved-white-space-element",
+                 {u"<r xml:space=\"preserve\"><a> </a></r>"}, u"/r/a");
+    table.Lookup("lookup.attribute-of-each", {u"<r><a n=\"1\"/><a n=\"2\"/></r>"}, u"//a/@n");
+    table.Lookup("lookup.empty-element", {u"<r><a/></r>"}, u"/r/a");
+    table.Lookup("lookup.empty-attribute", {u"<r a=\"\"/>"}, u"/r/@a");
+    table.Lookup("lookup.deep-text", {u"<r>\n<a>\n<b>x</b>\n</a>\n<c>y</c>\n</r>"}, u"/r");
+    table.Lookup("lookup.mixed-spaces", {u"<r>a <b>b</b> c</r>"}, u"/r");
+    table.Lookup("lookup.entity-in-attribute",
+                 {u"<!DOCTYPE r [<!ENTITY e \"E\">]><r a=\"1&e;2\"/>"}, u"/r/@a");
+    table.Lookup("lookup.external-entity-in-record",
+                 {u"<!DOCTYPE r [<!ENTITY e SYSTEM \"file:///etc/hostname\">]><r>a&e;b</r>"},
+                 u"/r");
+    table.Lookup("lookup.many-records",
+                 {u"<a>1</a>", u"<a>2</a>", u"<a>3</a>", u"<b>4</b>", u"<b>5</b>"}, u"/b");
+    table.Lookup("lookup.xml-namespace-attribute", {u"<r xml:lang=\"en\">x</r>"}, u"/r/@xml:lang");
+    table.Lookup("lookup.lang-in-record", {u"<r xml:lang=\"en\"><t>x</t></r>"}, u"//t[lang('en')]");
     table.Lookup("lookup.undeclared-prefix-in-record", {u"<p:a>1</p:a>", u"<b>2</b>"}, u"//*",
                  kNamespaceErrors);
 
