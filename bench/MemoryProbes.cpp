@@ -15,6 +15,7 @@
 #include "AllocationCounter.h"
 #include "Libxml2Baseline.h"
 #include "LookupsFixture.h"
+#include "ProcessMemory.h"
 #include "WorkloadNames.h"
 #include "Workloads.h"
 
@@ -27,7 +28,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -43,16 +43,6 @@ using Figures = std::map<std::string, double>;
 
 constexpr int kSoakWarmUp = 1000;
 constexpr long kSoakResolutions = 1000000;
-
-// A "Name:   123 kB" line of /proc/self/status, in bytes; -1 when absent.
-std::int64_t StatusBytes(const char* name) {
-    std::ifstream status("/proc/self/status");
-    const std::string prefix = std::string(name) + ":";
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(prefix, 0) == 0)
-            return std::strtoll(line.c_str() + prefix.size(), nullptr, 10) * 1024;
-    return -1;
-}
 
 // The process's resident set and live heap at one moment.
 struct Snapshot {
@@ -77,9 +67,7 @@ struct Snapshot {
 // Makes the peaks the current sizes again (VmHWM through clear_refs).
 bool ResetPeaks() {
     ResetPeakHeapBytes();
-    std::ofstream clearRefs("/proc/self/clear_refs");
-    clearRefs << "5";
-    return static_cast<bool>(clearRefs.flush());
+    return ResetResidentPeak();
 }
 
 // A component that has resolved fields and a lookup once, so that what a
