@@ -176,7 +176,8 @@ INPUTS = {
         contains_root,
     ),
     "runaway-selects": (
-        f"different runaway selects `{RUNAWAY[:-1]} and N]` in one mark-up (50 in 5 KB) over a 1.2 KB record",
+        f"different runaway selects `{RUNAWAY[:-1]} and N]` in one mark-up (50 in 5 KB)"
+        " over a 1.2 KB record",
         5_000,
         "alt/stopped",
         runaway_selects,
