@@ -4,6 +4,7 @@
 #include "BenchHost.h"
 #include "BenchRegistration.h"
 #include "GoalTable.h"
+#include "HostileTable.h"
 #include "Workloads.h"
 
 #include <benchmark/benchmark.h>
@@ -22,6 +23,10 @@ int main(int argc, char** argv) {
     xmlInitParser();
     if (argc == 3 && std::strcmp(argv[1], bench::kMemoryProbeArgument) == 0)
         return bench::RunMemoryProbe(argv[2]);
+    if (argc >= 2 && std::strcmp(argv[1], bench::kHostileTableArgument) == 0)
+        return bench::RunHostileTable(argc - 2, argv + 2);
+    if (argc >= 2 && std::strcmp(argv[1], bench::kHostileCaseArgument) == 0)
+        return bench::RunHostileCase(argc - 2, argv + 2);
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

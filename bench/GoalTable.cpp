@@ -1,5 +1,6 @@
 #include "GoalTable.h"
 
+#include "TableFormat.h"
 #include "WorkloadHost.h"
 #include "WorkloadNames.h"
 
@@ -24,22 +25,6 @@ constexpr double kThreadsGoal = 6; // 8 threads over 1
 
 constexpr double kMegabyte = 1024.0 * 1024.0;
 
-std::string Format(const char* format, double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
-
-std::string Time(double seconds) {
-    if (seconds >= 1)
-        return Format("%.2f s", seconds);
-    if (seconds >= 1e-3)
-        return Format("%.2f ms", seconds * 1e3);
-    if (seconds >= 1e-6)
-        return Format("%.2f µs", seconds * 1e6);
-    return Format("%.0f ns", seconds * 1e9);
-}
-
 std::string Ratio(double ratio) {
     return Format(ratio < 0.1 ? "%.4f×" : "%.2f×", ratio);
 }
@@ -55,14 +40,6 @@ std::string Count(double value) {
         grouped += digits[i];
     }
     return grouped;
-}
-
-std::string Bytes(double bytes) {
-    if (bytes >= kMegabyte || bytes <= -kMegabyte)
-        return Format("%.1f MB", bytes / kMegabyte);
-    if (bytes >= 1024 || bytes <= -1024)
-        return Format("%.1f KB", bytes / 1024);
-    return Format("%.0f B", bytes);
 }
 
 std::string Met(bool met) {

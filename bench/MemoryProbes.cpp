@@ -13,26 +13,20 @@
 // for peaks, reset through /proc/self/clear_refs); heap figures are deltas
 // of the bytes held by live heap blocks, as the allocation counter sees them.
 #include "AllocationCounter.h"
+#include "ChildProcess.h"
 #include "Libxml2Baseline.h"
 #include "LookupsFixture.h"
+#include "ProcessMemory.h"
 #include "WorkloadNames.h"
 #include "Workloads.h"
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
-
-extern char** environ;
 
 namespace bench {
 
@@ -43,16 +37,8 @@ using Figures = std::map<std::string, double>;
 
 constexpr int kSoakWarmUp = 1000;
 constexpr long kSoakResolutions = 1000000;
-
-// A "Name:   123 kB" line of /proc/self/status, in bytes; -1 when absent.
-std::int64_t StatusBytes(const char* name) {
-    std::ifstream status("/proc/self/status");
-    const std::string prefix = std::string(name) + ":";
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(prefix, 0) == 0)
-            return std::strtoll(line.c_str() + prefix.size(), nullptr, 10) * 1024;
-    return -1;
-}
+// A probe is not timed; this only ends one that hangs.
+constexpr double kProbeDeadlineSeconds = 24 * 3600;
 
 // The process's resident set and live heap at one moment.
 struct Snapshot {
@@ -77,9 +63,7 @@ struct Snapshot {
 // Makes the peaks the current sizes again (VmHWM through clear_refs).
 bool ResetPeaks() {
     ResetPeakHeapBytes();
-    std::ofstream clearRefs("/proc/self/clear_refs");
-    clearRefs << "5";
-    return static_cast<bool>(clearRefs.flush());
+    return ResetResidentPeak();
 }
 
 // A component that has resolved fields and a lookup once, so that what a
@@ -200,45 +184,18 @@ const std::map<std::string, Probe>& Probes() {
 
 // Runs this executable with the probe's argument; its figures, or why not.
 std::string RunInChild(const std::string& name, Figures& figures) {
-    char executable[4096];
-    const ssize_t length = readlink("/proc/self/exe", executable, sizeof executable - 1);
-    if (length <= 0)
+    const std::string executable = ThisExecutable();
+    if (executable.empty())
         return "cannot find this executable";
-    executable[length] = '\0';
-
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0)
-        return "pipe failed";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    std::string argument = kMemoryProbeArgument;
-    std::string probe = name;
-    char* argv[] = {executable, argument.data(), probe.data(), nullptr};
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, executable, &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    if (spawned != 0) {
-        close(out[0]);
-        return std::string("posix_spawn failed: ") + std::strerror(spawned);
-    }
-    std::string printed;
-    char buffer[4096];
-    for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) != 0;) {
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            break;
-        printed.append(buffer, static_cast<std::size_t>(got));
-    }
-    close(out[0]);
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    const ChildRun run =
+        RunChild({executable, kMemoryProbeArgument, name}, "", kProbeDeadlineSeconds, false);
+    if (!run.problem.empty())
+        return run.problem;
+    if (!run.finished)
+        return "the probe process ran past its deadline";
+    if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0)
         return "the probe process failed (its reason is on standard error)";
-    std::istringstream lines(printed);
+    std::istringstream lines(run.output);
     std::string figure;
     for (double value = 0; lines >> figure >> value;)
         figures[figure] = value;

@@ -18,8 +18,21 @@ namespace {
 
 constexpr std::size_t kHeaderBytes = 4;
 
+// The last three are the hostile ones (fuzz/HostileInputs.py's seeds pick
+// them): a node-set union, the root's string value per element, and nested
+// counts whose work grows with the fourth power of the elements.
 const char* const kSelects[] = {
-    "/*", "//text()", "/data/item/@name", "//*[@id]", "/data/item[2]", "/*/*/*", "count(/*)", "/[",
+    "/*",
+    "//text()",
+    "/data/item/@name",
+    "//*[@id]",
+    "/data/item[2]",
+    "/*/*/*",
+    "count(/*)",
+    "/[",
+    "//e[1]|//e|//e",
+    "//e[contains(/,'zz')]",
+    "//e[count(//e[count(//e[count(//e)])])]",
 };
 
 std::u16string LookupMarkup(const char* select) {
@@ -106,6 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Expect(component->ResolveTaggedText(u"C:\\data\\doc.tdoc", markup.c_str(), 0, &sink) >= 0,
            "a lookup's failure does not fail the document element");
     Expect(sink.BeganOutput(), "the lookup mark-up produces output");
+    if (fuzzhost::SlowInputMode())
+        return 0;
 
     // Again from the cache (or a new fetch if nothing was kept).
     sink.Clear();

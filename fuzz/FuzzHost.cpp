@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 namespace fuzzhost {
 
@@ -22,6 +23,14 @@ void Expect(bool condition, const char* what) {
 void InitializeHost() {
     // This path cannot exist: a registry without the log's switch.
     setenv("TESSMARK_REGISTRY_FILE", "/dev/null/no-registry.reg", 0);
+}
+
+bool SlowInputMode() {
+    static const bool slow = [] {
+        const char* chosen = std::getenv("TESSMARK_FUZZ_SLOW");
+        return chosen != nullptr && *chosen != '\0' && std::string_view(chosen) != "0";
+    }();
+    return slow;
 }
 
 tessmark::ComPtr<ITaggedText> CreateComponent() {

@@ -20,6 +20,11 @@ void Expect(bool condition, const char* what);
 /// $TESSMARK_REGISTRY_FILE names one.
 void InitializeHost();
 
+/// True when $TESSMARK_FUZZ_SLOW is set (fuzz/run --slow sets it): the
+/// targets then make one resolution of each input rather than several, so
+/// that the per-input time limit is one resolution's.
+bool SlowInputMode();
+
 /// A new component; aborts when the factory fails.
 tessmark::ComPtr<ITaggedText> CreateComponent();
 

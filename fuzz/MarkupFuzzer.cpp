@@ -76,6 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Expect(sink.BeganOutput(), "mark-up that validates produces output");
     if (!sink.BeganOutput())
         Expect(resolved == S_OK, "mark-up that does not parse resolves to S_OK");
+    if (fuzzhost::SlowInputMode())
+        return 0;
 
     // Caption mode keeps the earlier path and never asks the provider.
     sink.Clear();
