@@ -25,6 +25,16 @@ HRESULT FormatLocalTime(const std::tm& local, const char* format, char16_t* out)
     std::size_t used = 0;
     std::mbstate_t state{};
     for (std::size_t i = 0; i < length;) {
+        const auto byte = static_cast<unsigned char>(narrow[i]);
+        if (byte >= 0x20 && byte < 0x7F && std::mbsinit(&state)) {
+            // Printable ASCII is itself in every locale's character set
+            // (controls go through the conversion: an escape may shift it).
+            if (used + 1 >= kFormattedTimeSize)
+                return E_FAIL;
+            wide[used++] = static_cast<char16_t>(byte);
+            ++i;
+            continue;
+        }
         wchar_t ch = 0;
         const std::size_t taken = std::mbrtowc(&ch, narrow + i, length - i, &state);
         if (taken == static_cast<std::size_t>(-1) || taken == static_cast<std::size_t>(-2) ||
@@ -94,12 +104,17 @@ HRESULT FormatFileCreated(const char16_t* path, char16_t* out) {
 
 // ---- FieldTimes -------------------------------------------------------------
 
-std::time_t FieldTimes::Now() {
-    if (!haveNow) {
-        now = std::time(nullptr);
-        haveNow = true;
+const FieldTimes::Formatted& FieldTimes::FormatNow(Formatted& slot, const char* format) {
+    if (!slot.done) {
+        if (!haveNow) {
+            const std::time_t now = std::time(nullptr);
+            nowConverted = localtime_r(&now, &nowLocal) != nullptr;
+            haveNow = true;
+        }
+        slot.result = nowConverted ? FormatLocalTime(nowLocal, format, slot.text) : E_FAIL;
+        slot.done = true;
     }
-    return now;
+    return slot;
 }
 
 const FieldTimes::Formatted& FieldTimes::Format(Formatted& slot, std::time_t when,
@@ -128,7 +143,7 @@ HRESULT FieldTimes::Copy(const Formatted& slot, char16_t* out) {
 HRESULT FieldTimes::CurrentTime(char16_t* out) {
     if (!out)
         return Report(E_INVALIDARG);
-    const HRESULT hr = Copy(Format(currentTime, Now(), "%X"), out);
+    const HRESULT hr = Copy(FormatNow(currentTime, "%X"), out);
     if (hr < 0)
         Report(hr);
     return hr;
@@ -137,7 +152,7 @@ HRESULT FieldTimes::CurrentTime(char16_t* out) {
 HRESULT FieldTimes::CurrentDate(char16_t* out) {
     if (!out)
         return Report(E_INVALIDARG);
-    return Copy(Format(currentDate, Now(), "%c"), out);
+    return Copy(FormatNow(currentDate, "%c"), out);
 }
 
 HRESULT FieldTimes::FileModified(const char16_t* path, char16_t* out) {

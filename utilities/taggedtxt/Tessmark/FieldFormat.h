@@ -47,12 +47,13 @@ private:
         char16_t text[kFormattedTimeSize];
     };
     const Formatted& Format(Formatted& slot, std::time_t when, const char* format);
-    std::time_t Now();
+    const Formatted& FormatNow(Formatted& slot, const char* format);
     bool ReadFileTimes(const char16_t* path);
     static HRESULT Copy(const Formatted& slot, char16_t* out);
 
     bool haveNow = false;
-    std::time_t now = 0;
+    bool nowConverted = false; // the clock's local time could be taken
+    std::tm nowLocal{};
     Formatted currentTime;
     Formatted currentDate;
     bool fileTimesRead = false;
