@@ -63,14 +63,16 @@ TEST(MarkupCompilerTest, EachNodeIsAStepBeforeItsChildren) {
     EXPECT_EQ(steps[5].kind, PlanStep::Kind::Text) << "CDATA is text";
     EXPECT_EQ(steps[5].text, u"c");
 
-    const PlanLookup& lookup = steps[6].lookup;
+    EXPECT_FALSE(steps[5].lookup) << "only look-ups have one";
+    ASSERT_TRUE(steps[6].lookup && steps[7].lookup);
+    const PlanLookup& lookup = *steps[6].lookup;
     EXPECT_EQ(steps[6].field, Field::DataLookup);
     EXPECT_TRUE(lookup.hasAttributes);
     EXPECT_EQ(lookup.stream, std::optional<std::u16string>(u"s"));
     EXPECT_EQ(lookup.select, std::optional<std::u16string>(u"/r"));
     EXPECT_EQ(lookup.alt, std::optional<std::u16string>(u"")) << "empty, not missing";
     EXPECT_EQ(steps[6].ownStyle, std::optional<std::u16string>(u"T"));
-    EXPECT_FALSE(steps[7].lookup.stream || steps[7].lookup.select || steps[7].lookup.alt);
+    EXPECT_FALSE(steps[7].lookup->stream || steps[7].lookup->select || steps[7].lookup->alt);
 }
 
 TEST(MarkupCompilerTest, PrefixedNamesAreNotFields) {

@@ -62,7 +62,7 @@ void MarkupCompiler::ReadStep(const XmlNode& node) {
     step.ownStyle.reset();
     step.text.clear();
     step.failure = S_OK;
-    step.lookup = PlanLookup{};
+    step.lookup.reset();
 
     if (const xmldom::XmlNamedNodeMap attributes = node.attributes())
         step.ownStyle = ReadAttribute(attributes, kStyleAttribute);
@@ -95,13 +95,15 @@ void MarkupCompiler::ReadStep(const XmlNode& node) {
 }
 
 void MarkupCompiler::ReadLookup(const XmlNode& node) {
+    step.lookup = std::make_unique<PlanLookup>();
+    PlanLookup& lookup = *step.lookup;
     const xmldom::XmlNamedNodeMap attributes = node.attributes();
-    step.lookup.hasAttributes = static_cast<bool>(attributes);
+    lookup.hasAttributes = static_cast<bool>(attributes);
     if (!attributes)
         return;
-    step.lookup.stream = ReadAttribute(attributes, kStreamAttribute);
-    step.lookup.select = ReadAttribute(attributes, kSelectAttribute);
-    step.lookup.alt = ReadAttribute(attributes, kAltAttribute);
+    lookup.stream = ReadAttribute(attributes, kStreamAttribute);
+    lookup.select = ReadAttribute(attributes, kSelectAttribute);
+    lookup.alt = ReadAttribute(attributes, kAltAttribute);
 }
 
 void MarkupCompiler::Keep() {
@@ -110,8 +112,10 @@ void MarkupCompiler::Keep() {
     const auto units = [](const std::optional<std::u16string>& text) {
         return text ? text->size() : 0;
     };
-    textUnits += step.text.size() + units(step.ownStyle) + units(step.lookup.stream) +
-                 units(step.lookup.select) + units(step.lookup.alt);
+    textUnits += step.text.size() + units(step.ownStyle);
+    if (step.lookup)
+        textUnits +=
+            units(step.lookup->stream) + units(step.lookup->select) + units(step.lookup->alt);
     if (plan->steps.size() < MarkupPlan::kMaxSteps && textUnits <= MarkupPlan::kMaxTextUnits) {
         try {
             plan->steps.push_back(std::move(step));

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,7 +67,8 @@ struct PlanStep {
     std::u16string text;
     /// Why an Unrendered node's mark-up could not be read.
     HRESULT failure = S_OK;
-    PlanLookup lookup;
+    /// A look-up's attributes (look-ups only).
+    std::unique_ptr<PlanLookup> lookup;
     /// The index past the node's last descendant in its plan.
     std::uint32_t subtreeEnd = 0;
 };
@@ -81,6 +83,8 @@ struct MarkupPlan {
     /// mark-up) from being kept; such mark-up is walked on every call.
     static constexpr std::size_t kMaxSteps = std::size_t{1} << 16;
     static constexpr std::size_t kMaxTextUnits = std::size_t{1} << 20;
+    /// The longest mark-up text compiled to be kept (its copy is the key).
+    static constexpr std::size_t kMaxMarkupUnits = std::size_t{1} << 20;
 
     std::u16string markup;
     std::vector<PlanStep> steps;

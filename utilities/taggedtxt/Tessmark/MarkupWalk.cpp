@@ -113,7 +113,7 @@ HRESULT TaggedTextComponent::ResolveMarkup(const char16_t* markup, TextSink* sin
     if (!sink)
         return Report(E_FAIL);
     Resolution call{*sink, captions, docPath, std::nullopt, {}, {}};
-    const HRESULT hr = CompileAndRun(call, markupDocText->c_str());
+    const HRESULT hr = CompileAndRun(call, *markupDocText);
     return call.overLimit ? Report(E_OUTOFMEMORY) : hr;
 }
 
@@ -130,7 +130,7 @@ HRESULT TaggedTextComponent::RunPlan(Resolution& call, const MarkupPlan& plan) {
     return rootResult;
 }
 
-HRESULT TaggedTextComponent::CompileAndRun(Resolution& call, const char16_t* markup) {
+HRESULT TaggedTextComponent::CompileAndRun(Resolution& call, const std::u16string& markup) {
     // The tree is held for the call: a callback may reload the document.
     const xmldom::XmlTree tree = markupDoc->tree();
     const XmlNode root = tree.documentElement();
@@ -138,7 +138,8 @@ HRESULT TaggedTextComponent::CompileAndRun(Resolution& call, const char16_t* mar
         return Report(E_FAIL);
     // With the adapter's test hook set, its answers may change from call to
     // call, so nothing compiled from them is kept.
-    auto plan = xmldom::FaultHookIsSet() ? nullptr : std::make_shared<MarkupPlan>();
+    const bool keep = markup.size() <= MarkupPlan::kMaxMarkupUnits && !xmldom::FaultHookIsSet();
+    auto plan = keep ? std::make_shared<MarkupPlan>() : nullptr;
     if (plan)
         plan->markup = markup;
     HRESULT rootResult = S_OK;

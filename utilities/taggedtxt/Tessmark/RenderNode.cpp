@@ -115,7 +115,7 @@ struct FieldRendering {
 
     static HRESULT DataLookup(TaggedTextComponent& component, FieldCall& field) {
         const HRESULT result =
-            component.RenderDataLookup(field.call, field.step.lookup, field.style);
+            component.RenderDataLookup(field.call, *field.step.lookup, field.style);
         return result < 0 ? Report(result) : result;
     }
 

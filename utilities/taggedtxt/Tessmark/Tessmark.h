@@ -141,7 +141,7 @@ private:
     HRESULT RunPlan(Resolution& call, const MarkupPlan& plan);
     /// Compiles the parsed mark-up while rendering it; keeps the plan when
     /// the whole of it compiled from reads that all succeeded.
-    HRESULT CompileAndRun(Resolution& call, const char16_t* markup);
+    HRESULT CompileAndRun(Resolution& call, const std::u16string& markup);
     /// Runs one step; a step that could not be rendered is written as its
     /// name, and when even that fails its descendants are passed over
     /// (`descend` cleared). The step's own result.
