@@ -15,18 +15,6 @@ using xmldom::XmlNode;
 
 constexpr const char16_t* kSourcePath = u"TaggedTxtData";
 
-// An attribute's value; none when the attribute is missing or its read fails.
-std::optional<std::u16string> ReadAttribute(const xmldom::XmlNamedNodeMap& attributes,
-                                            const std::u16string& name) {
-    const XmlNode attribute = attributes.getNamedItem(name);
-    if (!attribute)
-        return std::nullopt;
-    std::u16string value;
-    if (attribute.getText(value) < 0)
-        return std::nullopt;
-    return value;
-}
-
 void Write(Resolution& call, std::u16string_view run, const char16_t* style) {
     const std::u16string text(run);
     (void)call.AppendText(text.c_str(), style);
@@ -60,26 +48,25 @@ void RenderCaptionOfSelect(Resolution& call, const char16_t* select, const char1
 
 } // namespace
 
-HRESULT TaggedTextComponent::RenderDataLookup(Resolution& call, const XmlNode& node,
+HRESULT TaggedTextComponent::RenderDataLookup(Resolution& call, const PlanLookup& lookup,
                                               const char16_t* style) {
-    const xmldom::XmlNamedNodeMap attributes = node.attributes();
-    if (!attributes)
+    if (!lookup.hasAttributes)
         return Report(E_FAIL);
-    const std::optional<std::u16string> stream = ReadAttribute(attributes, attrStream);
-    const std::optional<std::u16string> select = ReadAttribute(attributes, attrSelect);
+    const std::optional<std::u16string>& stream = lookup.stream;
+    const std::optional<std::u16string>& select = lookup.select;
     if (call.captions) {
         if (select)
             RenderCaptionOfSelect(call, select->c_str(), style);
         return S_OK; // an element without a select attribute has no caption
     }
-    const std::optional<std::u16string> alt = ReadAttribute(attributes, attrAlt);
+    const std::optional<std::u16string>& alt = lookup.alt;
 
     const HRESULT r = LookupSourceText(call, stream ? stream->c_str() : nullptr,
                                        select ? select->c_str() : nullptr, style);
     if (r == S_OK)
         return r;
     if (alt)
-        (void)call.AppendText(alt->empty() ? u" " : alt->c_str(), style);
+        (void)(alt->empty() ? call.AppendText(u" ", style) : call.AppendText(*alt, style));
     if (r < 0)
         Report(r);
     return r;
@@ -172,7 +159,7 @@ HRESULT TaggedTextComponent::WriteSourceTexts(Resolution& call, StorageItem& ite
     if (selected.known) {
         for (const std::u16string& text : selected.known->texts) {
             found = true;
-            if (call.AppendText(text.c_str(), style) < 0 && call.overLimit)
+            if (call.AppendText(text, style) < 0 && call.overLimit)
                 break;
         }
         return S_OK;
@@ -182,7 +169,7 @@ HRESULT TaggedTextComponent::WriteSourceTexts(Resolution& call, StorageItem& ite
         if (call.overLimit)
             return S_OK;
         found = true;
-        (void)call.AppendText(text.c_str(), style);
+        (void)call.AppendText(text, style);
     }
     if (selected.failure < 0)
         return selected.failure;

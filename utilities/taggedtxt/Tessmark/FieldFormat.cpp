@@ -15,10 +15,7 @@ namespace {
 
 // strftime into a narrow text of kFormattedTimeSize bytes, then the C
 // runtime's multibyte-to-wide conversion into `out` as UTF-16.
-HRESULT FormatTime(std::time_t when, const char* format, char16_t* out) {
-    std::tm local{};
-    if (!localtime_r(&when, &local))
-        return E_FAIL;
+HRESULT FormatLocalTime(const std::tm& local, const char* format, char16_t* out) {
     char narrow[kFormattedTimeSize];
     const std::size_t length = std::strftime(narrow, sizeof narrow, format, &local);
     if (length == 0)
@@ -28,6 +25,16 @@ HRESULT FormatTime(std::time_t when, const char* format, char16_t* out) {
     std::size_t used = 0;
     std::mbstate_t state{};
     for (std::size_t i = 0; i < length;) {
+        const auto byte = static_cast<unsigned char>(narrow[i]);
+        if (byte >= 0x20 && byte < 0x7F && std::mbsinit(&state)) {
+            // Printable ASCII is itself in every locale's character set
+            // (controls go through the conversion: an escape may shift it).
+            if (used + 1 >= kFormattedTimeSize)
+                return E_FAIL;
+            wide[used++] = static_cast<char16_t>(byte);
+            ++i;
+            continue;
+        }
         wchar_t ch = 0;
         const std::size_t taken = std::mbrtowc(&ch, narrow + i, length - i, &state);
         if (taken == static_cast<std::size_t>(-1) || taken == static_cast<std::size_t>(-2) ||
@@ -48,6 +55,13 @@ HRESULT FormatTime(std::time_t when, const char* format, char16_t* out) {
     wide[used++] = u'\0';
     std::memcpy(out, wide, used * sizeof(char16_t));
     return S_OK;
+}
+
+HRESULT FormatTime(std::time_t when, const char* format, char16_t* out) {
+    std::tm local{};
+    if (!localtime_r(&when, &local))
+        return E_FAIL;
+    return FormatLocalTime(local, format, out);
 }
 
 } // namespace
@@ -83,6 +97,80 @@ HRESULT FormatFileCreated(const char16_t* path, char16_t* out) {
     if (!platform::ReadFileTimes(path, modified, created))
         return E_FAIL;
     const HRESULT hr = FormatTime(created, "%c", out);
+    if (hr < 0)
+        Report(hr);
+    return hr;
+}
+
+// ---- FieldTimes -------------------------------------------------------------
+
+const FieldTimes::Formatted& FieldTimes::FormatNow(Formatted& slot, const char* format) {
+    if (!slot.done) {
+        if (!haveNow) {
+            const std::time_t now = std::time(nullptr);
+            nowConverted = localtime_r(&now, &nowLocal) != nullptr;
+            haveNow = true;
+        }
+        slot.result = nowConverted ? FormatLocalTime(nowLocal, format, slot.text) : E_FAIL;
+        slot.done = true;
+    }
+    return slot;
+}
+
+const FieldTimes::Formatted& FieldTimes::Format(Formatted& slot, std::time_t when,
+                                                const char* format) {
+    if (!slot.done) {
+        slot.result = FormatTime(when, format, slot.text);
+        slot.done = true;
+    }
+    return slot;
+}
+
+bool FieldTimes::ReadFileTimes(const char16_t* path) {
+    if (!fileTimesRead) {
+        haveFileTimes = platform::ReadFileTimes(path, modified, created);
+        fileTimesRead = true;
+    }
+    return haveFileTimes;
+}
+
+HRESULT FieldTimes::Copy(const Formatted& slot, char16_t* out) {
+    if (slot.result >= 0)
+        std::memcpy(out, slot.text, sizeof slot.text);
+    return slot.result;
+}
+
+HRESULT FieldTimes::CurrentTime(char16_t* out) {
+    if (!out)
+        return Report(E_INVALIDARG);
+    const HRESULT hr = Copy(FormatNow(currentTime, "%X"), out);
+    if (hr < 0)
+        Report(hr);
+    return hr;
+}
+
+HRESULT FieldTimes::CurrentDate(char16_t* out) {
+    if (!out)
+        return Report(E_INVALIDARG);
+    return Copy(FormatNow(currentDate, "%c"), out);
+}
+
+HRESULT FieldTimes::FileModified(const char16_t* path, char16_t* out) {
+    if (!path || !out)
+        return E_INVALIDARG;
+    if (!ReadFileTimes(path))
+        return E_FAIL;
+    return Copy(Format(fileModified, modified, "%c"), out);
+}
+
+HRESULT FieldTimes::FileCreated(const char16_t* path, char16_t* out) {
+    if (!path || !out)
+        return E_INVALIDARG;
+    if (!ReadFileTimes(path))
+        return E_FAIL;
+    // Without a birth time the creation time is the modification time.
+    Formatted& slot = created == modified ? fileModified : fileCreated;
+    const HRESULT hr = Copy(Format(slot, created, "%c"), out);
     if (hr < 0)
         Report(hr);
     return hr;

@@ -6,6 +6,7 @@
 #include <tessmark/TessmarkTypes.h>
 
 #include <cstddef>
+#include <ctime>
 
 namespace tessmark {
 
@@ -21,6 +22,47 @@ HRESULT FormatFileModified(const char16_t* path, char16_t* out);
 /// The creation time ("%c") of the file at `path`: its birth time where the
 /// file system keeps one, else its modification time.
 HRESULT FormatFileCreated(const char16_t* path, char16_t* out);
+
+/// The time texts of one resolution's fields. The clock is read once, when a
+/// field first asks for it, and the document's file times once, so every
+/// field of a call shows the same instant; each text is formatted once. The
+/// answers and reports are those of the Format functions above, field by
+/// field.
+class FieldTimes {
+public:
+    /// As FormatCurrentTime, at the call's instant.
+    HRESULT CurrentTime(char16_t* out);
+    /// As FormatCurrentDate, at the call's instant.
+    HRESULT CurrentDate(char16_t* out);
+    /// As FormatFileModified; `path` is the same for every field of a call.
+    HRESULT FileModified(const char16_t* path, char16_t* out);
+    /// As FormatFileCreated; `path` is the same for every field of a call.
+    HRESULT FileCreated(const char16_t* path, char16_t* out);
+
+private:
+    /// One formatted text, or why it could not be.
+    struct Formatted {
+        bool done = false;
+        HRESULT result = E_FAIL;
+        char16_t text[kFormattedTimeSize];
+    };
+    const Formatted& Format(Formatted& slot, std::time_t when, const char* format);
+    const Formatted& FormatNow(Formatted& slot, const char* format);
+    bool ReadFileTimes(const char16_t* path);
+    static HRESULT Copy(const Formatted& slot, char16_t* out);
+
+    bool haveNow = false;
+    bool nowConverted = false; // the clock's local time could be taken
+    std::tm nowLocal{};
+    Formatted currentTime;
+    Formatted currentDate;
+    bool fileTimesRead = false;
+    bool haveFileTimes = false;
+    std::time_t modified = 0;
+    std::time_t created = 0;
+    Formatted fileModified;
+    Formatted fileCreated;
+};
 
 } // namespace tessmark
 

@@ -1,4 +1,5 @@
-// The mark-up check, the resolution of tagged text, and the tree walk.
+// The mark-up check, the resolution of tagged text: a kept plan run step by
+// step, or the parsed mark-up compiled as it is rendered.
 #include "Tessmark.h"
 
 #include "diagnostics/ErrorLog.h"
@@ -41,6 +42,12 @@ HRESULT Resolution::AppendText(const char16_t* text, const char16_t* style) {
     return sink.AppendText(text, style);
 }
 
+HRESULT Resolution::AppendText(const std::u16string& text, const char16_t* style) {
+    if (!Spend(text.size()))
+        return E_OUTOFMEMORY;
+    return sink.AppendText(text.c_str(), style);
+}
+
 HRESULT Resolution::AppendParagraph(const char16_t* style) {
     if (!Spend(1))
         return E_OUTOFMEMORY;
@@ -75,12 +82,25 @@ HRESULT TaggedTextComponent::CheckMarkup(const char16_t* text) {
 }
 
 HRESULT TaggedTextComponent::ResolveMarkup(const char16_t* markup, TextSink* sink, bool captions) {
+    // The plan of the same text runs without the document; held for the call,
+    // as a callback may resolve other mark-up on this component.
+    if (markupPlan && IsSameText(markupPlan->markup, markup)) {
+        const std::shared_ptr<const MarkupPlan> plan = markupPlan;
+        if (!sink)
+            return Report(E_FAIL);
+        (void)sink->BeginOutput();
+        Resolution call{*sink, captions, docPath, std::nullopt, {}, {}};
+        const HRESULT hr = RunPlan(call, *plan);
+        return call.overLimit ? Report(E_OUTOFMEMORY) : hr;
+    }
+    markupPlan.reset();
+
     if (!markupDoc) {
         if (const HRESULT hr = CreateMarkupDocument(false); hr < 0)
             return hr;
     }
     // A document never changes once parsed, so the mark-up of the last
-    // resolution, when it comes again, is walked as it stands.
+    // resolution, when it comes again, is compiled as it stands.
     if (!markupDocText || !IsSameText(*markupDocText, markup)) {
         markupDocText.reset();
         // Mark-up that does not parse produces no output at all.
@@ -90,29 +110,72 @@ HRESULT TaggedTextComponent::ResolveMarkup(const char16_t* markup, TextSink* sin
     }
     if (sink)
         (void)sink->BeginOutput();
-    // The tree is held for the call: a callback may reload the document.
-    const xmldom::XmlTree tree = markupDoc->tree();
-    const XmlNode root = tree.documentElement();
-    if (!root || !sink)
+    if (!sink)
         return Report(E_FAIL);
-    Resolution call{*sink, captions, docPath, std::nullopt, {}};
-    const HRESULT hr = WalkNode(call, root);
+    Resolution call{*sink, captions, docPath, std::nullopt, {}, {}};
+    const HRESULT hr = CompileAndRun(call, *markupDocText);
     return call.overLimit ? Report(E_OUTOFMEMORY) : hr;
 }
 
-HRESULT TaggedTextComponent::WalkNode(Resolution& call, const XmlNode& node) {
-    HRESULT result = RenderNode(call, node);
+HRESULT TaggedTextComponent::RunPlan(Resolution& call, const MarkupPlan& plan) {
+    HRESULT rootResult = S_OK;
+    const std::vector<PlanStep>& steps = plan.steps;
+    for (std::size_t i = 0; i < steps.size() && !call.overLimit;) {
+        bool descend = true;
+        const HRESULT result = RunStep(call, steps[i], descend);
+        if (i == 0)
+            rootResult = result; // the call's result is its root's
+        i = descend ? i + 1 : steps[i].subtreeEnd;
+    }
+    return rootResult;
+}
+
+HRESULT TaggedTextComponent::CompileAndRun(Resolution& call, const std::u16string& markup) {
+    // The tree is held for the call: a callback may reload the document.
+    const xmldom::XmlTree tree = markupDoc->tree();
+    const XmlNode root = tree.documentElement();
+    if (!root)
+        return Report(E_FAIL);
+    // With the adapter's test hook set, its answers may change from call to
+    // call, so nothing compiled from them is kept.
+    const bool keep = markup.size() <= MarkupPlan::kMaxMarkupUnits && !xmldom::FaultHookIsSet();
+    auto plan = keep ? std::make_shared<MarkupPlan>() : nullptr;
+    if (plan)
+        plan->markup = markup;
+    HRESULT rootResult = S_OK;
+    bool atRoot = true;
+    MarkupCompiler compiler(
+        [&](const PlanStep& step) {
+            bool descend = true;
+            const HRESULT result = RunStep(call, step, descend);
+            if (atRoot)
+                rootResult = result;
+            atRoot = false;
+            if (call.overLimit)
+                return NextStep::Stop;
+            return descend ? NextStep::Children : NextStep::Siblings;
+        },
+        plan.get());
+    if (compiler.CompileTree(root) && compiler.Complete())
+        markupPlan = std::move(plan);
+    return rootResult;
+}
+
+HRESULT TaggedTextComponent::RunStep(Resolution& call, const PlanStep& step, bool& descend) {
+    HRESULT result = RenderStep(call, step);
     if (result < 0) {
         // A node that could not be rendered is written as its name.
-        const std::u16string name = node.nodeName();
-        for (const char16_t* run : {u"<", name.c_str(), u"/>"}) {
+        const char16_t* name = step.kind == PlanStep::Kind::Field
+                                   ? kFieldNames[static_cast<std::size_t>(step.field)].data()
+                                   : step.text.c_str();
+        for (const char16_t* run : {u"<", name, u"/>"}) {
             result = call.AppendText(run, nullptr);
-            if (result < 0)
+            if (result < 0) {
+                descend = false;
                 return Report(result);
+            }
         }
     }
-    for (XmlNode child = node.firstChild(); child && !call.overLimit; child = child.nextSibling())
-        (void)WalkNode(call, child);
     return result;
 }
 

@@ -1,5 +1,5 @@
-// Rendering of one mark-up node: text, paragraph breaks, the body style, the
-// field elements in value and caption mode, and unrecognised nodes.
+// Rendering of one step of a mark-up's plan: text, paragraph breaks, the body
+// style, the field elements in value and caption mode, and unrecognised nodes.
 #include "Tessmark.h"
 
 #include "FieldFormat.h"
@@ -12,7 +12,6 @@ namespace tessmark {
 namespace {
 
 using diagnostics::Report;
-using xmldom::XmlNode;
 
 // Room of a field value, terminator included.
 constexpr std::size_t kValueTextSize = 260;
@@ -27,32 +26,27 @@ void CopyBounded(std::u16string_view text, char16_t (&out)[kValueTextSize]) {
     out[n] = u'\0';
 }
 
-// What a field element's renderer works with: the call, the node, its own
-// style attribute, the style it is written in, and the room for a value
-// written after it.
+// What a field element's renderer works with: the call, the step (its own
+// style attribute, a look-up's attributes), the style it is written in, and
+// the room for a value written after it.
 struct FieldCall {
     Resolution& call;
-    const XmlNode& node;
-    const std::optional<std::u16string>& ownStyle;
+    const PlanStep& step;
     const char16_t* style;
     char16_t (&valueText)[kValueTextSize];
 };
 
 } // namespace
 
-// The field elements' renderers, one per element name (two names share one
-// where they differ only in what they read).
+// The field elements' renderers, one per field (two fields share one where
+// they differ only in what they read).
 struct FieldRendering {
     using Render = HRESULT (*)(TaggedTextComponent& component, FieldCall& field);
-    struct Entry {
-        std::u16string_view name;
-        Render render;
-    };
 
     static HRESULT Body(TaggedTextComponent&, FieldCall& field) {
-        if (field.ownStyle) {
+        if (field.step.ownStyle) {
             try {
-                field.call.bodyStyle = *field.ownStyle;
+                field.call.bodyStyle = *field.step.ownStyle;
             } catch (const std::bad_alloc&) {
                 field.call.bodyStyle.reset();
             }
@@ -66,8 +60,9 @@ struct FieldRendering {
                 time ? component.captionCurrentTime : component.captionCurrentDate, field.style);
             return S_OK;
         }
+        FieldTimes& times = field.call.times;
         const HRESULT result =
-            time ? FormatCurrentTime(field.valueText) : FormatCurrentDate(field.valueText);
+            time ? times.CurrentTime(field.valueText) : times.CurrentDate(field.valueText);
         return result < 0 ? Report(result) : result;
     }
 
@@ -88,8 +83,8 @@ struct FieldRendering {
         if (separator == std::u16string_view::npos)
             return S_OK;
         if (fileName) {
-            const std::u16string after(path.substr(separator + 1));
-            (void)field.call.AppendText(after.c_str(), field.style);
+            // The name is the path's terminated tail.
+            (void)field.call.AppendText(field.call.docPath + separator + 1, field.style);
         } else if (separator == 0 && path[0] == u'/') {
             CopyBounded(path.substr(0, 1), field.valueText);
         } else {
@@ -107,8 +102,9 @@ struct FieldRendering {
             return S_OK;
         }
         // Failures leave valueText empty and are not the node's failure.
-        (void)(modified ? FormatFileModified(field.call.docPath, field.valueText)
-                        : FormatFileCreated(field.call.docPath, field.valueText));
+        FieldTimes& times = field.call.times;
+        (void)(modified ? times.FileModified(field.call.docPath, field.valueText)
+                        : times.FileCreated(field.call.docPath, field.valueText));
         return S_OK;
     }
 
@@ -118,71 +114,43 @@ struct FieldRendering {
     }
 
     static HRESULT DataLookup(TaggedTextComponent& component, FieldCall& field) {
-        const HRESULT result = component.RenderDataLookup(field.call, field.node, field.style);
+        const HRESULT result =
+            component.RenderDataLookup(field.call, *field.step.lookup, field.style);
         return result < 0 ? Report(result) : result;
     }
 
-    static constexpr Entry kFields[] = {
-        {u"body", Body},
-        {u"currtime", Clock<true>},
-        {u"currdate", Clock<false>},
-        {u"docname", DocumentPath<true>},
-        {u"docpath", DocumentPath<false>},
-        {u"lastmodified", FileDate<true>},
-        {u"datecreated", FileDate<false>},
-        {u"p", Paragraph},
-        {u"intstgxml", DataLookup},
+    /// The renderers, indexed by Field.
+    static constexpr Render kRenderers[] = {
+        Body,           Clock<true>,     Clock<false>, DocumentPath<true>, DocumentPath<false>,
+        FileDate<true>, FileDate<false>, Paragraph,    DataLookup,
     };
-
-    /// The renderer of the element `node`, by its name; null for any other.
-    static Render Find(const XmlNode& node) {
-        for (const Entry& entry : kFields) {
-            if (node.hasName(entry.name))
-                return entry.render;
-        }
-        return nullptr;
-    }
+    static_assert(std::size(kRenderers) == std::size(kFieldNames));
 };
 
-HRESULT TaggedTextComponent::RenderNode(Resolution& call, const XmlNode& node) {
-    char16_t valueText[kValueTextSize]; // filled only by the fields that have a value
-    valueText[0] = u'\0';
-    HRESULT result = S_OK;
-
+HRESULT TaggedTextComponent::RenderStep(Resolution& call, const PlanStep& step) {
     // The node's own style attribute, else the body style; never inherited.
-    std::optional<std::u16string> ownStyle;
-    if (const xmldom::XmlNamedNodeMap attributes = node.attributes()) {
-        if (const XmlNode attribute = attributes.getNamedItem(attrStyle)) {
-            std::u16string value;
-            if (attribute.getText(value) >= 0)
-                ownStyle = std::move(value);
-        }
-    }
-    const std::optional<std::u16string>& style = ownStyle ? ownStyle : call.bodyStyle;
+    const std::optional<std::u16string>& style = step.ownStyle ? step.ownStyle : call.bodyStyle;
     const char16_t* nodeStyle = style ? style->c_str() : nullptr;
 
-    const std::int32_t type = node.nodeType();
-    if (type == xmldom::NODE_TEXT || type == xmldom::NODE_CDATA_SECTION) {
-        call.text.clear();
-        if (const HRESULT hr = node.appendText(call.text); hr < 0)
-            throw ComError(hr, "text");
-        (void)call.AppendText(call.text.c_str(), nodeStyle);
+    switch (step.kind) {
+    case PlanStep::Kind::Text:
+    case PlanStep::Kind::Markup:
+        // Any node other than text or a field is written as its own mark-up.
+        (void)call.AppendText(step.text, nodeStyle);
         return S_OK;
+    case PlanStep::Kind::Unrendered:
+        return Report(step.failure);
+    case PlanStep::Kind::Field:
+        break;
     }
 
-    if (const FieldRendering::Render render = FieldRendering::Find(node)) {
-        FieldCall field{call, node, ownStyle, nodeStyle, valueText};
-        result = render(*this, field);
-        if (result < 0)
-            return result;
-    } else {
-        // Any other node is written as its own mark-up.
-        result = node.getXml(call.text);
-        if (result < 0)
-            return Report(result);
-        (void)call.AppendText(call.text.c_str(), nodeStyle);
-    }
-
+    char16_t valueText[kValueTextSize]; // filled only by the fields that have a value
+    valueText[0] = u'\0';
+    FieldCall field{call, step, nodeStyle, valueText};
+    const HRESULT result =
+        FieldRendering::kRenderers[static_cast<std::size_t>(step.field)](*this, field);
+    if (result < 0)
+        return result;
     if (valueText[0] != u'\0')
         (void)call.AppendText(valueText, nodeStyle);
     return result;

@@ -11,8 +11,7 @@ namespace tessmark {
 
 using diagnostics::Report;
 
-TaggedTextComponent::TaggedTextComponent()
-    : attrStream(u"stream"), attrSelect(u"select"), attrAlt(u"alt"), attrStyle(u"style") {
+TaggedTextComponent::TaggedTextComponent() {
     // Captions come from the module's own string resources, found through the
     // module's loaded image; linked into another image, they stay empty.
     if (platform::FindOwnImage(platform::kModuleFileName)) {
@@ -30,7 +29,7 @@ TaggedTextComponent::~TaggedTextComponent() {
         TheInstanceRegistry().Remove(this);
     }
     markupDoc.reset();
-    // The attribute names and sourceCache go with the members, cache last.
+    // The plan and sourceCache go with the members, cache last.
 }
 
 HRESULT TaggedTextComponent::ClearSourceCache() {

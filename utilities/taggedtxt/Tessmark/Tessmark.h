@@ -3,6 +3,8 @@
 #ifndef TESSMARK_TESSMARK_H
 #define TESSMARK_TESSMARK_H
 
+#include "FieldFormat.h"
+#include "MarkupPlan.h"
 #include "ObjectBase.h"
 #include "XMLStgItem.h"
 #include "platform/RecursiveLock.h"
@@ -14,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -59,9 +62,9 @@ std::int32_t RegistryGrowthStep(std::int32_t n) noexcept;
 /// Tests only: the allocator the registry obtains storage from (null: malloc).
 void SetRegistryAllocatorForTesting(void* (*allocate)(std::size_t)) noexcept;
 
-/// What lives for one resolution only, passed down the walk, the rendering
-/// and the lookup: the host's sink, the mode, the document path the call
-/// resolves against, and the body style set so far. A sink or provider that
+/// What lives for one resolution only, passed to every step of the plan, the
+/// rendering and the lookup: the host's sink, the mode, the document path the
+/// call resolves against, the body style set so far and the call's times. A sink or provider that
 /// calls back into the component starts a resolution of its own, so the
 /// outer one goes on unchanged.
 struct Resolution {
@@ -73,6 +76,8 @@ struct Resolution {
     /// Hands a run to the sink unless it would pass the output limit, which
     /// ends the walk with E_OUTOFMEMORY.
     HRESULT AppendText(const char16_t* text, const char16_t* style);
+    /// As AppendText, for a text whose length is known.
+    HRESULT AppendText(const std::u16string& text, const char16_t* style);
     /// Hands a paragraph break to the sink, within the output limit.
     HRESULT AppendParagraph(const char16_t* style);
     /// Counts `units` against the output limit; false once it is passed.
@@ -84,6 +89,8 @@ struct Resolution {
     std::optional<std::u16string> bodyStyle;
     /// Room for one node's text at a time, reused across the call.
     std::u16string text;
+    /// The clock and the document's file times, each read once per call.
+    FieldTimes times;
     std::size_t written = 0;
     bool overLimit = false;
 };
@@ -126,15 +133,23 @@ public:
 private:
     friend struct FieldRendering; // the field elements' renderers (RenderNode.cpp)
 
-    // Mark-up check, resolution and walk.
+    // Mark-up check, resolution, compilation and the plan's steps.
     HRESULT CreateMarkupDocument(bool setSelection);
     HRESULT CheckMarkup(const char16_t* text);
     HRESULT ResolveMarkup(const char16_t* markup, TextSink* sink, bool captions);
-    HRESULT WalkNode(Resolution& call, const xmldom::XmlNode& node);
-    HRESULT RenderNode(Resolution& call, const xmldom::XmlNode& node);
+    /// Runs a kept plan; the result is its root step's.
+    HRESULT RunPlan(Resolution& call, const MarkupPlan& plan);
+    /// Compiles the parsed mark-up while rendering it; keeps the plan when
+    /// the whole of it compiled from reads that all succeeded.
+    HRESULT CompileAndRun(Resolution& call, const std::u16string& markup);
+    /// Runs one step; a step that could not be rendered is written as its
+    /// name, and when even that fails its descendants are passed over
+    /// (`descend` cleared). The step's own result.
+    HRESULT RunStep(Resolution& call, const PlanStep& step, bool& descend);
+    HRESULT RenderStep(Resolution& call, const PlanStep& step);
 
     // Data lookup and source-data fetch.
-    HRESULT RenderDataLookup(Resolution& call, const xmldom::XmlNode& node, const char16_t* style);
+    HRESULT RenderDataLookup(Resolution& call, const PlanLookup& lookup, const char16_t* style);
     HRESULT LookupSourceText(Resolution& call, const char16_t* stream, const char16_t* select,
                              const char16_t* style);
     // LookupSourceText's three steps: find the next document, select in it,
@@ -172,12 +187,11 @@ private:
     StorageCollection sourceCache;
     ComPtr<xmldom::XmlDocument> markupDoc;
     /// The mark-up text markupDoc holds the parse of, when a resolution
-    /// parsed it: the same text again is walked without parsing it again.
+    /// parsed it: the same text again is compiled without parsing it again.
     std::optional<std::u16string> markupDocText;
-    std::u16string attrStream;
-    std::u16string attrSelect;
-    std::u16string attrAlt;
-    std::u16string attrStyle;
+    /// The plan of the mark-up last resolved, when it was kept: the same text
+    /// again runs the plan, without the document.
+    std::shared_ptr<const MarkupPlan> markupPlan;
     /// Borrowed from the host and kept for later calls that pass a null path.
     const char16_t* docPath = nullptr;
     char16_t captionDocName[kCaptionSize] = {};

@@ -22,4 +22,8 @@ void SetFaultHookForTesting(FaultHook hook) noexcept {
     faultHook.store(hook);
 }
 
+bool FaultHookIsSet() noexcept {
+    return faultHook.load(std::memory_order_relaxed) != nullptr;
+}
+
 } // namespace xmldom

@@ -270,6 +270,9 @@ HRESULT CreateXmlDocument(tessmark::ComPtr<XmlDocument>& out) noexcept;
 /// operation raises or hands back. Null removes the hook.
 using FaultHook = HRESULT (*)(const char* operation);
 void SetFaultHookForTesting(FaultHook hook) noexcept;
+/// Whether a test hook is set: the DOM's answers may then change from one
+/// call to the next, so a caller keeps nothing it derived from them.
+bool FaultHookIsSet() noexcept;
 
 } // namespace xmldom
 
