@@ -88,8 +88,9 @@ constexpr WorkRate kAttributeComparisons{std::size_t{1} << 24, 8};
 // before it (EnumerationComparisons).
 constexpr WorkRate kEnumerationComparisons{std::size_t{1} << 22, 16};
 // An enumeration can also be written through parameter entities, which the
-// lexical count does not see; their '|' are counted where they are used,
-// and an internal subset of a real document has no use for this many.
+// lexical count does not see; their '|' are counted each time libxml2 looks
+// one up (where it is declared and where it is used), and an internal
+// subset of a real document has no use for this many.
 constexpr std::size_t kMaxParameterEntityBars = 4096;
 
 constexpr const char* kNamespacesPastLimit =
@@ -244,8 +245,9 @@ void OnAttributeDecl(void* userData, const xmlChar* element, const xmlChar* name
 }
 
 // An internal entity's text is parsed as content where it is first
-// referenced, past the count of the document's own text: count it there,
-// once per entity.
+// referenced (at every reference when that gave no nodes), past the count of
+// the document's own text: count it there, once per entity. Each such parse
+// starts with the namespace declarations in scope copied for it.
 xmlEntityPtr OnGetEntity(void* userData, const xmlChar* name) {
     auto* context = static_cast<xmlParserCtxtPtr>(userData);
     ParseState* state = StateOf(context);
@@ -259,6 +261,11 @@ xmlEntityPtr OnGetEntity(void* userData, const xmlChar* name) {
     if (entity == nullptr || state == nullptr || entity->content == nullptr ||
         entity->etype != XML_INTERNAL_GENERAL_ENTITY)
         return entity;
+    if (entity->children == nullptr &&
+        !Spend(state->namespaceLookups, state->declarationsInScope)) {
+        Refuse(context, *state, [] { return std::string(kNamespacesPastLimit); });
+        return nullptr;
+    }
     try {
         if (!state->scannedEntities.insert(entity).second)
             return entity;
@@ -272,9 +279,9 @@ xmlEntityPtr OnGetEntity(void* userData, const xmlChar* name) {
     return entity;
 }
 
-// Counts the '|' of a parameter entity's text where it is used: the text may
-// write an enumeration, or part of one, that the count of the document's
-// own text does not see.
+// Counts the '|' of a parameter entity's text each time it is looked up: the
+// text may write an enumeration, or part of one, that the count of the
+// document's own text does not see.
 xmlEntityPtr OnGetParameterEntity(void* userData, const xmlChar* name) {
     auto* context = static_cast<xmlParserCtxtPtr>(userData);
     ParseState* state = StateOf(context);
