@@ -245,6 +245,9 @@ void SourceDocuments::ParseBlob(std::string_view blob) {
 
 LookupCheck::LookupCheck(const std::u16string& markup, std::string name) : name_(std::move(name)) {
     const std::string text = ToUtf8(markup);
+    // A lookup's name is written in the text, or in an entity declared there.
+    if (text.find("intstgxml") == std::string::npos)
+        return;
     SourceDocuments parsed;
     parsed.Parse(text);
     if (parsed.Documents().empty())
