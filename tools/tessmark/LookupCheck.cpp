@@ -2,10 +2,13 @@
 
 #include "TerminalText.h"
 
+#include "xmldom/libxml2/XMLDomDiagnostics.h"
+
 #include <tessmark/TessmarkHost.h>
 
-#include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+#include <libxml/xmlversion.h>
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 
@@ -13,21 +16,22 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <new>
 
 namespace tessmark::cli {
 namespace {
 
-// As the module parses mark-up and records: no network, the encoding
-// declaration ignored (the text is UTF-8 already), white space between
-// elements dropped, no messages on standard error.
-constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_IGNORE_ENC | XML_PARSE_NOBLANKS |
-                              XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-
+// The tree the module itself builds of mark-up and records, by its own
+// parse (its DOM adapter, linked in here): entities expanded, white space as
+// it keeps it, nothing loaded from outside, and its bounds on libxml2's work.
 xmlDocPtr ParseText(std::string_view utf8) {
     if (utf8.empty() || utf8.size() > static_cast<std::size_t>(INT_MAX))
         return nullptr;
-    return xmlReadMemory(utf8.data(), static_cast<int>(utf8.size()), nullptr, "UTF-8",
-                         kParseOptions);
+    try {
+        return xmldom::LoadDocumentTree(utf8).release();
+    } catch (const std::bad_alloc&) {
+        return nullptr; // unchecked, as a text that does not parse
+    }
 }
 
 std::string Attribute(xmlNode* element, const char* name) {
@@ -108,7 +112,15 @@ std::vector<std::pair<int, int>> LookupTagPlaces(std::string_view text) {
     return places;
 }
 
-void KeepFirstError(void* userData, xmlErrorPtr error) {
+// The error argument of libxml2's structured error callbacks, const since
+// 2.12 (as the module's DOM adapter declares it too).
+#if LIBXML_VERSION >= 21200
+using XmlErrorArg = const xmlError*;
+#else
+using XmlErrorArg = xmlError*;
+#endif
+
+void KeepFirstError(void* userData, XmlErrorArg error) {
     auto* message = static_cast<std::string*>(userData);
     if (message->empty() && error != nullptr)
         *message = error->message ? error->message : "invalid expression";
@@ -233,6 +245,9 @@ void SourceDocuments::ParseBlob(std::string_view blob) {
 
 LookupCheck::LookupCheck(const std::u16string& markup, std::string name) : name_(std::move(name)) {
     const std::string text = ToUtf8(markup);
+    // A lookup's name is written in the text, or in an entity declared there.
+    if (text.find("intstgxml") == std::string::npos)
+        return;
     SourceDocuments parsed;
     parsed.Parse(text);
     if (parsed.Documents().empty())

@@ -10,15 +10,17 @@ namespace {
 // The module's parser refuses some well-formed texts too.
 constexpr const char* kPastLimits =
     "is well-formed XML, but past the module parser's limits (256 levels of nesting, "
-    "entity expansion)";
+    "entity expansion, the work its XML parser may do)";
 
-// Prints where `text` is not well-formed; false when it is.
-bool PrintProblem(const std::string& input, const std::u16string& text) {
+enum class Finding { WellFormed, NotWellFormed, PastLimits };
+
+// Prints where `text` is refused, and says whether it is well-formed.
+Finding PrintProblem(const std::string& input, const std::u16string& text) {
     const std::optional<XmlProblem> problem = CheckWellFormed(ToUtf8(text));
     if (!problem)
-        return false;
+        return Finding::WellFormed;
     PrintLine(problem->At(LocationName(input)));
-    return true;
+    return problem->pastLimit ? Finding::PastLimits : Finding::NotWellFormed;
 }
 
 } // namespace
@@ -28,7 +30,7 @@ void ExplainUnrenderedMarkup(const std::string& input, const std::u16string& mar
         PrintError("the mark-up is empty; nothing was rendered");
         return;
     }
-    if (PrintProblem(input, markup))
+    if (PrintProblem(input, markup) == Finding::NotWellFormed)
         PrintError("the mark-up is not well-formed XML; nothing was rendered");
     else
         PrintError(std::string("the mark-up ") + kPastLimits + "; nothing was rendered");
@@ -39,7 +41,7 @@ void ExplainUntaggedText(const std::string& input, const std::u16string& text) {
         PrintError(DisplayName(input) + " does not open with \"<?xml\", which tagged text does");
         return;
     }
-    if (!PrintProblem(input, text))
+    if (PrintProblem(input, text) != Finding::NotWellFormed)
         PrintError(DisplayName(input) + " " + kPastLimits);
 }
 

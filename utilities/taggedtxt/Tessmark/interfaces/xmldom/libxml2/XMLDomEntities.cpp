@@ -18,8 +18,6 @@ namespace {
 
 // The parser refuses deeper nesting itself; this guards the copies.
 constexpr int kMaxEntityDepth = 40;
-// What one copied node costs the expansion budget, besides its text.
-constexpr std::size_t kNodeCost = 16;
 
 bool IsInternal(const xmlEntity* entity) {
     return entity != nullptr && (entity->etype == XML_INTERNAL_GENERAL_ENTITY ||
@@ -42,11 +40,11 @@ std::size_t ListCost(xmlNode* first) {
     const xmlNode* boundary = first->parent;
     std::size_t cost = 0;
     for (xmlNode* node = first; node != nullptr;) {
-        cost += kNodeCost + View(node->content).size();
+        cost += kExpandedNodeCost + View(node->content).size();
         if (node->type == XML_ELEMENT_NODE) {
             for (const xmlAttr* attribute = node->properties; attribute != nullptr;
                  attribute = attribute->next)
-                cost += kNodeCost + AttributeValue(attribute).size();
+                cost += kExpandedNodeCost + AttributeValue(attribute).size();
             if (node->children != nullptr) {
                 node = node->children;
                 continue;
@@ -59,8 +57,8 @@ std::size_t ListCost(xmlNode* first) {
 
 class EntityExpander {
 public:
-    EntityExpander(DocTree& tree, std::size_t budget)
-        : tree(tree), doc(tree.doc), remaining(budget) {}
+    EntityExpander(DocTree& tree, std::size_t budget, std::size_t& namespaceLookups)
+        : tree(tree), doc(tree.doc), remaining(budget), namespaceLookups(namespaceLookups) {}
 
     // Expands every reference below `root` (an element or the document).
     bool ExpandBelow(xmlNode* root, int depth) {
@@ -86,15 +84,17 @@ public:
         return true;
     }
 
-    std::string TakeError() { return std::move(error); }
+    LoadProblem TakeProblem() { return std::move(problem); }
 
 private:
     const xmlEntity* EntityOf(const xmlNode* reference) const {
         return xmlGetDocEntity(doc, reference->name);
     }
 
-    bool Fail(const char* reason) {
-        error = reason;
+    // Each reason but an undeclared prefix is one of the expansion's bounds.
+    bool Fail(const char* reason, bool pastLimit = true) {
+        problem.cause = reason;
+        problem.pastLimit = pastLimit;
         return false;
     }
 
@@ -130,7 +130,7 @@ private:
         if (IsInternal(entity)) {
             std::size_t cost = entity->children != nullptr
                                    ? ListCost(entity->children)
-                                   : kNodeCost + View(entity->content).size();
+                                   : kExpandedNodeCost + View(entity->content).size();
             if (!Charge(cost))
                 return false;
         }
@@ -138,8 +138,16 @@ private:
         xmlNode* last = Splice(first, reference);
         xmlUnlinkNode(reference);
         xmlFreeNode(reference);
-        if (first != nullptr && entity->children != nullptr && !FitToPlace(entity->children, first))
-            return Fail("Namespace prefix of entity content is not defined");
+        switch (first != nullptr && entity->children != nullptr
+                    ? FitToPlace(entity->children, first)
+                    : CopiedNamespaces::Resolved) {
+        case CopiedNamespaces::Resolved:
+            break;
+        case CopiedNamespaces::UndeclaredPrefix:
+            return Fail("Namespace prefix of entity content is not defined", false);
+        case CopiedNamespaces::PastLookupLimit:
+            return Fail("Namespace declarations in scope exceed the document's limit");
+        }
 
         for (xmlNode* node = first; node != nullptr;) {
             xmlNode* next = node == last ? nullptr : node->next;
@@ -158,11 +166,14 @@ private:
 
     // Gives the elements of a fresh copy of entity content the tag forms of
     // the elements they copy and the namespaces in scope where they now stand.
-    bool FitToPlace(const xmlNode* original, xmlNode* copy) {
-        return ForEachCopiedElement(original, copy, [&](const xmlNode* from, xmlNode* to) {
+    CopiedNamespaces FitToPlace(const xmlNode* original, xmlNode* copy) {
+        CopiedNamespaces outcome = CopiedNamespaces::Resolved;
+        ForEachCopiedElement(original, copy, [&](const xmlNode* from, xmlNode* to) {
             tree.CopyTagForm(from, to);
-            return ResolveCopiedNamespaces(doc, from, to);
+            outcome = ResolveCopiedNamespaces(doc, from, to, namespaceLookups);
+            return outcome == CopiedNamespaces::Resolved;
         });
+        return outcome;
     }
 
     // Links the detached list from `first` in before `before`; the last node.
@@ -297,16 +308,18 @@ private:
     DocTree& tree;
     xmlDocPtr doc;
     std::size_t remaining;
-    std::string error;
+    std::size_t& namespaceLookups;
+    LoadProblem problem;
 };
 
 } // namespace
 
-bool ExpandEntityReferences(DocTree& tree, std::size_t budget, std::string& error) {
-    EntityExpander expander(tree, budget);
+bool ExpandEntityReferences(DocTree& tree, std::size_t budget, std::size_t& namespaceLookups,
+                            LoadProblem& problem) {
+    EntityExpander expander(tree, budget, namespaceLookups);
     if (expander.ExpandBelow(reinterpret_cast<xmlNode*>(tree.doc), 0))
         return true;
-    error = expander.TakeError();
+    problem = expander.TakeProblem();
     return false;
 }
 

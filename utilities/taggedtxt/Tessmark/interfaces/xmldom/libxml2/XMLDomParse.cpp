@@ -62,18 +62,71 @@ std::string TooManyAttributes() {
     return "Element has more than " + std::to_string(kMaxAttributesPerElement) + " attributes";
 }
 
+// Work of libxml2's that grows faster than the text, each kind bounded over
+// the whole parse in proportion to the text's size, never below a floor that
+// lets any text of some hundred kilobytes through. At these rates the work
+// of a 4 MB text stays within a few tenths of a second; a real document uses
+// a small part of each, and past one the text is refused as not
+// well-formed before libxml2 goes on.
+struct WorkRate {
+    std::size_t floor;
+    std::size_t perByte;
+    std::size_t For(std::size_t size) const { return std::max(floor, perByte * size); }
+};
+
+// A start tag's names resolve against the namespace declarations in scope
+// one by one, both in libxml2's parser and in the tree it builds: its
+// element and each prefixed attribute cost up to as many steps as there are
+// declarations in scope.
+constexpr WorkRate kNamespaceLookups{std::size_t{1} << 24, 16};
+// Each attribute of an element, written or defaulted from the document type,
+// and each namespace declaration is checked against those before it: n of
+// them cost n(n-1)/2 comparisons. An element written as <x/> can carry the
+// 2,048 attributes its type declares, at every occurrence.
+constexpr WorkRate kAttributeComparisons{std::size_t{1} << 24, 8};
+// Each token of an attribute's enumeration is compared with the tokens
+// before it (EnumerationComparisons).
+constexpr WorkRate kEnumerationComparisons{std::size_t{1} << 22, 16};
+// An enumeration can also be written through parameter entities, which the
+// lexical count does not see; their '|' are counted each time libxml2 looks
+// one up (where it is declared and where it is used), and an internal
+// subset of a real document has no use for this many.
+constexpr std::size_t kMaxParameterEntityBars = 4096;
+
+constexpr const char* kNamespacesPastLimit =
+    "Namespace declarations in scope exceed the document's limit";
+constexpr const char* kAttributesPastLimit =
+    "Attributes, written and defaulted, exceed the document's limit";
+constexpr const char* kEnumerationsPastLimit = "Attribute enumerations exceed the document's limit";
+constexpr const char* kExpansionPastLimit = "Entity expansion exceeds the document's limit";
+
 // What a parse collects besides the tree: the error handler's findings, the
-// start-tag hook's attribute orders and what the bound on attributes has
-// counted. Entity content is parsed by a child context that shares the main
-// context's _private, which points here.
+// start-tag hook's attribute orders and what the bounds on libxml2's work
+// have counted. Entity content is parsed by a child context that shares the
+// main context's _private, which points here.
 struct ParseState {
-    std::string firstError;
+    explicit ParseState(std::size_t textSize)
+        : expansion(std::max(kExpansionFloor, kExpansionFactor * textSize)),
+          namespaceLookups(kNamespaceLookups.For(textSize)),
+          attributeComparisons(kAttributeComparisons.For(textSize)) {}
+
+    LoadProblem firstProblem;
     bool namespaceError = false;
     bool fatalError = false;
-    bool tooManyAttributes = false;
+    bool refused = false; // by one of the bounds below
     AttributeOrders attributeOrders;
     std::unordered_map<std::string, std::size_t> declaredAttributes; // by element
     std::unordered_set<const xmlEntity*> scannedEntities;
+    // The namespace declarations of each open element, and their sum.
+    std::vector<int> openDeclarations;
+    std::size_t declarationsInScope = 0;
+    // What is left of each allowance: entity expansion's, taken from at
+    // the parse by entity text joined to the text around it, then by the
+    // expansion pass; and those of libxml2's work.
+    std::size_t expansion;
+    std::size_t namespaceLookups;
+    std::size_t attributeComparisons;
+    std::size_t parameterEntityBars = kMaxParameterEntityBars;
 };
 
 ParseState* StateOf(xmlParserCtxtPtr context) {
@@ -86,14 +139,24 @@ bool Tolerated(const xmlError& error) {
     return error.domain == XML_FROM_NAMESPACE && error.code == XML_WAR_NS_URI;
 }
 
-std::string Describe(const xmlError& error) {
-    std::string text = error.message ? error.message : "the text is not well-formed";
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
-    if (error.line > 0)
-        text +=
-            " (line " + std::to_string(error.line) + ", column " + std::to_string(error.int2) + ")";
-    return text;
+LoadProblem ProblemOf(const xmlError& error) {
+    LoadProblem problem;
+    problem.cause = error.message ? error.message : "the text is not well-formed";
+    while (!problem.cause.empty() && (problem.cause.back() == '\n' || problem.cause.back() == ' '))
+        problem.cause.pop_back();
+    if (error.line > 0) {
+        problem.line = error.line;
+        problem.column = error.int2;
+    }
+    return problem;
+}
+
+// The reason a document gives for a failed load.
+std::string Describe(const LoadProblem& problem) {
+    if (problem.line <= 0)
+        return problem.cause;
+    return problem.cause + " (line " + std::to_string(problem.line) + ", column " +
+           std::to_string(problem.column) + ")";
 }
 
 // libxml2 calls the handlers with the parser context's userData, which is
@@ -106,38 +169,59 @@ void OnParseError(void* userData, detail::XmlErrorArg error) {
         return;
     if (error->domain == XML_FROM_NAMESPACE)
         state->namespaceError = true;
-    if (error->level == XML_ERR_FATAL) {
-        // The text is refused whatever follows. libxml2 would read on with
-        // its callbacks off, where the bound on attributes can't see what
-        // it builds: have it stop at its next check of its state instead
-        // (stopping it from here would free the input under its feet).
-        state->fatalError = true;
+    if (error->level == XML_ERR_FATAL || error->domain == XML_FROM_NAMESPACE) {
+        // The text is refused whatever follows. libxml2 would read on, for a
+        // fatal error with its callbacks off, where the bounds on its work
+        // can't see what it builds: have it stop at its next check of its
+        // state instead (stopping it from here would free the input under
+        // its feet).
+        state->fatalError = state->fatalError || error->level == XML_ERR_FATAL;
         static_cast<xmlParserCtxtPtr>(userData)->instate = XML_PARSER_EOF;
     }
-    if (!state->firstError.empty())
+    if (!state->firstProblem.cause.empty())
         return;
     try {
-        state->firstError = Describe(*error);
+        state->firstProblem = ProblemOf(*error);
     } catch (...) {
         // A lost message leaves the generic reason; the parse fails anyway.
     }
 }
 
-// Ends the parse in `context`, which reads no further once stopped. For
-// the child context of an entity's text the document's own context goes on,
-// but no entity is handed out any more.
-void RefuseForAttributes(xmlParserCtxtPtr context, ParseState& state) {
-    if (!state.tooManyAttributes) {
-        state.tooManyAttributes = true;
+// Ends the parse in `context`, which reads no further once stopped, for the
+// reason `cause` (where the parser stands when `placed`). For the child
+// context of an entity's text the document's own context goes on, but no
+// entity is handed out any more.
+template <typename Cause>
+void Refuse(xmlParserCtxtPtr context, ParseState& state, Cause&& cause, bool placed = true) {
+    if (!state.refused) {
+        state.refused = true;
         try {
-            if (state.firstError.empty())
-                state.firstError = TooManyAttributes();
+            if (state.firstProblem.cause.empty()) {
+                state.firstProblem.cause = cause();
+                state.firstProblem.pastLimit = true;
+                if (placed && context->input != nullptr) {
+                    state.firstProblem.line = context->input->line;
+                    state.firstProblem.column = context->input->col;
+                }
+            }
         } catch (...) {
             // The generic reason stands in; the parse fails anyway.
         }
     }
     context->wellFormed = 0;
     xmlStopParser(context);
+}
+
+void RefuseForAttributes(xmlParserCtxtPtr context, ParseState& state) {
+    Refuse(context, state, TooManyAttributes, false);
+}
+
+// Takes `cost` from what is left of an allowance; false when it is spent.
+bool Spend(std::size_t& left, std::size_t cost) {
+    if (cost > left)
+        return false;
+    left -= cost;
+    return true;
 }
 
 // Counts the attributes the document type declares for each element.
@@ -161,12 +245,13 @@ void OnAttributeDecl(void* userData, const xmlChar* element, const xmlChar* name
 }
 
 // An internal entity's text is parsed as content where it is first
-// referenced, past the count of the document's own text: count it there,
-// once per entity.
+// referenced (at every reference when that gave no nodes), past the count of
+// the document's own text: count it there, once per entity. Each such parse
+// starts with the namespace declarations in scope copied for it.
 xmlEntityPtr OnGetEntity(void* userData, const xmlChar* name) {
     auto* context = static_cast<xmlParserCtxtPtr>(userData);
     ParseState* state = StateOf(context);
-    if (state != nullptr && state->tooManyAttributes) {
+    if (state != nullptr && state->refused) {
         // Not well-formed any more, so libxml2 looks the entity up no
         // other way either.
         context->wellFormed = 0;
@@ -176,6 +261,11 @@ xmlEntityPtr OnGetEntity(void* userData, const xmlChar* name) {
     if (entity == nullptr || state == nullptr || entity->content == nullptr ||
         entity->etype != XML_INTERNAL_GENERAL_ENTITY)
         return entity;
+    if (entity->children == nullptr &&
+        !Spend(state->namespaceLookups, state->declarationsInScope)) {
+        Refuse(context, *state, [] { return std::string(kNamespacesPastLimit); });
+        return nullptr;
+    }
     try {
         if (!state->scannedEntities.insert(entity).second)
             return entity;
@@ -187,6 +277,65 @@ xmlEntityPtr OnGetEntity(void* userData, const xmlChar* name) {
         return nullptr;
     }
     return entity;
+}
+
+// Counts the '|' of a parameter entity's text each time it is looked up: the
+// text may write an enumeration, or part of one, that the count of the
+// document's own text does not see.
+xmlEntityPtr OnGetParameterEntity(void* userData, const xmlChar* name) {
+    auto* context = static_cast<xmlParserCtxtPtr>(userData);
+    ParseState* state = StateOf(context);
+    xmlEntityPtr entity = xmlSAX2GetParameterEntity(userData, name);
+    if (entity == nullptr || state == nullptr || entity->content == nullptr)
+        return entity;
+    const std::string_view text(reinterpret_cast<const char*>(entity->content),
+                                static_cast<std::size_t>(std::max(entity->length, 0)));
+    if (!Spend(state->parameterEntityBars,
+               static_cast<std::size_t>(std::count(text.begin(), text.end(), '|')))) {
+        Refuse(context, *state, [] { return std::string(kEnumerationsPastLimit); });
+        return nullptr;
+    }
+    return entity;
+}
+
+// An internal entity whose text holds no mark-up and no reference.
+bool IsPlainText(const xmlEntity& entity) {
+    if (entity.etype != XML_INTERNAL_GENERAL_ENTITY || entity.content == nullptr ||
+        entity.length <= 0)
+        return false;
+    const std::string_view text(reinterpret_cast<const char*>(entity.content),
+                                static_cast<std::size_t>(entity.length));
+    return text.find_first_of("<&") == std::string_view::npos;
+}
+
+// A text node joined from entity text stays well below libxml2's own bound
+// on one text node; past this the reference is left for the expansion pass.
+constexpr std::size_t kMaxJoinedText = 1u << 22;
+
+// A reference to an entity of plain text becomes that text where it stands,
+// joined to the text around it as the parser joins character data, once,
+// rather than a reference node for the expansion pass to copy and merge:
+// a million references then cost a million appends, not a million nodes.
+// libxml2 has parsed the entity's text as content at its first reference.
+void OnReference(void* userData, const xmlChar* name) {
+    auto* context = static_cast<xmlParserCtxtPtr>(userData);
+    ParseState* state = StateOf(context);
+    const xmlEntity* entity = state != nullptr && name[0] != '#' && context->node != nullptr
+                                  ? xmlGetDocEntity(context->myDoc, name)
+                                  : nullptr;
+    if (entity == nullptr || !IsPlainText(*entity) ||
+        static_cast<std::size_t>(std::max(context->nodelen, 0)) +
+                static_cast<std::size_t>(entity->length) >
+            kMaxJoinedText) {
+        xmlSAX2Reference(userData, name);
+        return;
+    }
+    if (!Spend(state->expansion, kExpandedNodeCost + static_cast<std::size_t>(entity->length))) {
+        Refuse(
+            context, *state, [] { return std::string(kExpansionPastLimit); }, false);
+        return;
+    }
+    xmlSAX2Characters(userData, entity->content, entity->length);
 }
 
 // Calls `visit(declaration)` for each item a start tag wrote after the
@@ -252,6 +401,44 @@ void RecordAttributeOrder(xmlParserCtxt& context, xmlNode* element, int declarat
     MarkTagForm(element, TagForm::InterleavedAttributes);
 }
 
+// Takes what libxml2 did for a start tag, and what building its element
+// will do, from the parse's allowances; false, with the text refused, when
+// one is spent. `attributes` holds five entries for each.
+bool ChargeStartTag(xmlParserCtxtPtr context, ParseState& state, int declarationCount,
+                    int attributeCount, const xmlChar** attributes) {
+    try {
+        state.openDeclarations.push_back(declarationCount);
+    } catch (...) {
+        Refuse(context, state, [] { return std::string("Out of memory"); });
+        return false;
+    }
+    state.declarationsInScope += static_cast<std::size_t>(declarationCount);
+    std::size_t prefixed = 0;
+    for (int i = 0; i < attributeCount; ++i)
+        prefixed += attributes[5 * i + 1] != nullptr ? 1 : 0;
+    if (!Spend(state.namespaceLookups, state.declarationsInScope * (1 + prefixed))) {
+        Refuse(context, state, [] { return std::string(kNamespacesPastLimit); });
+        return false;
+    }
+    const auto items =
+        static_cast<std::size_t>(declarationCount) + static_cast<std::size_t>(attributeCount);
+    if (!Spend(state.attributeComparisons, items * (items - (items > 0 ? 1 : 0)) / 2)) {
+        Refuse(context, state, [] { return std::string(kAttributesPastLimit); });
+        return false;
+    }
+    return true;
+}
+
+void OnEndElement(void* userData, const xmlChar* localName, const xmlChar* prefix,
+                  const xmlChar* uri) {
+    ParseState* state = StateOf(static_cast<xmlParserCtxtPtr>(userData));
+    if (state != nullptr && !state->openDeclarations.empty()) {
+        state->declarationsInScope -= static_cast<std::size_t>(state->openDeclarations.back());
+        state->openDeclarations.pop_back();
+    }
+    xmlSAX2EndElementNs(userData, localName, prefix, uri);
+}
+
 // Builds the element as libxml2 does, then records what the serialiser needs
 // of its start tag and that only the parse sees: whether the tag closed
 // itself, and where it wrote its declarations among its attributes.
@@ -259,6 +446,10 @@ void OnStartElement(void* userData, const xmlChar* localName, const xmlChar* pre
                     const xmlChar* uri, int declarationCount, const xmlChar** declarations,
                     int attributeCount, int defaultedCount, const xmlChar** attributes) {
     auto* context = static_cast<xmlParserCtxtPtr>(userData);
+    if (ParseState* charged = StateOf(context);
+        charged != nullptr &&
+        !ChargeStartTag(context, *charged, declarationCount, attributeCount, attributes))
+        return;
     xmlNode* parent = context->node;
     xmlSAX2StartElementNs(userData, localName, prefix, uri, declarationCount, declarations,
                           attributeCount, defaultedCount, attributes);
@@ -300,6 +491,7 @@ void PinSettings(xmlParserCtxt& context) {
     context.keepBlanks = 1;
     context.linenumbers = 1;
     context.sax->startElementNs = OnStartElement;
+    context.sax->endElementNs = OnEndElement;
     context.sax->ignorableWhitespace = xmlSAX2Characters;
     context.sax->characters = xmlSAX2Characters;
     context.sax->serror = OnParseError;
@@ -307,6 +499,8 @@ void PinSettings(xmlParserCtxt& context) {
     context.sax->externalSubset = IgnoreExternalSubset;
     context.sax->attributeDecl = OnAttributeDecl;
     context.sax->getEntity = OnGetEntity;
+    context.sax->reference = OnReference;
+    context.sax->getParameterEntity = OnGetParameterEntity;
 }
 
 // libxml2 refuses text nested deeper than this; the same bound holds for
@@ -342,8 +536,14 @@ int ElementDepth(xmlDocPtr doc) {
     return deepest;
 }
 
-ParseResult Failure(std::string reason) {
-    return ParseResult{nullptr, std::move(reason)};
+ParseResult Failure(LoadProblem problem) {
+    std::string reason = Describe(problem);
+    return ParseResult{nullptr, std::move(reason), std::move(problem)};
+}
+
+// A refusal by one of the parse's bounds.
+ParseResult PastLimit(std::string cause) {
+    return Failure(LoadProblem{std::move(cause), 0, 0, true});
 }
 
 // The thread's parser context, handed to one parse at a time.
@@ -430,17 +630,19 @@ std::shared_ptr<DocTree> NewEmptyTree() {
 
 ParseResult ParseDocument(std::string_view utf8) {
     if (utf8.empty())
-        return Failure("Document is empty");
+        return Failure(LoadProblem{"Document is empty"});
     if (utf8.size() > static_cast<std::size_t>(INT_MAX))
-        return Failure("Document is too large");
+        return PastLimit("Document is too large");
     if (HasStartTagWithMoreAttributes(utf8, kMaxAttributesPerElement))
-        return Failure(TooManyAttributes());
+        return PastLimit(TooManyAttributes());
+    if (EnumerationComparisons(utf8) > kEnumerationComparisons.For(utf8.size()))
+        return PastLimit(kEnumerationsPastLimit);
 
     xmlParserCtxtPtr context = threadParser.Begin(utf8);
     if (!context)
         throw std::bad_alloc();
     ParseScope scope(context);
-    ParseState state;
+    ParseState state(utf8.size());
     context->_private = &state;
     xmlCtxtUseOptions(context, kParseOptions);
     PinSettings(*context);
@@ -449,12 +651,12 @@ ParseResult ParseDocument(std::string_view utf8) {
     DocPtr doc(std::exchange(context->myDoc, nullptr));
     // A namespace error (an undeclared prefix, say) leaves wellFormed set;
     // the DOM rejects such text all the same.
-    bool parsed = doc && context->wellFormed && !state.namespaceError && !state.fatalError &&
-                  !state.tooManyAttributes;
+    bool parsed =
+        doc && context->wellFormed && !state.namespaceError && !state.fatalError && !state.refused;
     if (!parsed) {
-        if (state.firstError.empty())
-            state.firstError = "the text is not well-formed";
-        return Failure(std::move(state.firstError));
+        if (state.firstProblem.cause.empty())
+            state.firstProblem = LoadProblem{"the text is not well-formed"};
+        return Failure(std::move(state.firstProblem));
     }
     auto tree = std::make_shared<DocTree>(doc.get());
     doc.release();
@@ -463,16 +665,15 @@ ParseResult ParseDocument(std::string_view utf8) {
     // References are written with '&'; text without one leaves the pass
     // nothing to expand, and the parser has kept it within its depth.
     if (utf8.find('&') != std::string_view::npos) {
-        std::size_t budget = std::max(kExpansionFloor, kExpansionFactor * utf8.size());
-        std::string error;
-        if (!ExpandEntityReferences(*tree, budget, error))
-            return Failure(std::move(error));
+        LoadProblem problem;
+        if (!ExpandEntityReferences(*tree, state.expansion, state.namespaceLookups, problem))
+            return Failure(std::move(problem));
         if (ElementDepth(tree->doc) > kMaxElementDepth)
-            return Failure("Excessive depth in document: " + std::to_string(kMaxElementDepth) +
-                           " levels, reached through entity expansion");
+            return PastLimit("Excessive depth in document: " + std::to_string(kMaxElementDepth) +
+                             " levels, reached through entity expansion");
     }
     NormaliseWhiteSpace(*tree);
-    return ParseResult{std::move(tree), {}};
+    return ParseResult{std::move(tree), {}, {}};
 }
 
 } // namespace xmldom::detail

@@ -5,6 +5,7 @@
 #define TESSMARK_INTERFACES_LIBXML2_XMLDOMTREE_H
 
 #include "xmldom/XMLDom.h"
+#include "xmldom/libxml2/XMLDomDiagnostics.h"
 
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
@@ -105,10 +106,12 @@ using XmlErrorArg = xmlError*;
 /// A document with no content (what a new or failed document holds).
 std::shared_ptr<DocTree> NewEmptyTree();
 
-/// The outcome of a parse: the tree, or null and the first error's text.
+/// The outcome of a parse: the tree, or null, the first error's text (with
+/// where it stood) and that error.
 struct ParseResult {
     std::shared_ptr<DocTree> tree;
     std::string error;
+    LoadProblem problem;
 };
 
 /// Parses UTF-8 XML the DOM's way: entities expanded, white space-only text
@@ -122,17 +125,35 @@ ParseResult ParseDocument(std::string_view utf8);
 /// such a tag's text.
 bool HasStartTagWithMoreAttributes(std::string_view text, std::size_t bound);
 
+/// The comparisons libxml2 makes of the tokens of the enumerations that
+/// attribute-list declarations in `text` write: n(n-1)/2 for each of n
+/// tokens. Exact for the declarations of an internal subset; text elsewhere
+/// that holds one adds to it.
+std::size_t EnumerationComparisons(std::string_view text);
+
+/// What one node that entity expansion adds costs its budget, besides its
+/// text.
+constexpr std::size_t kExpandedNodeCost = 16;
+
 /// Expands the entity references left in a fresh parse, so that no
 /// reference node remains; adjacent text is merged afterwards. The copies
-/// keep the tag forms of their originals. False, with `error` set, when the
-/// expansion would exceed `budget` (bytes and nodes) or nest too deep.
-bool ExpandEntityReferences(DocTree& tree, std::size_t budget, std::string& error);
+/// keep the tag forms of their originals and take the namespaces in scope
+/// where they stand, each declaration looked at taken from
+/// `namespaceLookups`. False, with `problem` set, when the expansion would
+/// exceed `budget` (bytes and nodes) or those lookups, nest too deep, or
+/// meet a prefix not declared where it lands.
+bool ExpandEntityReferences(DocTree& tree, std::size_t budget, std::size_t& namespaceLookups,
+                            LoadProblem& problem);
+
+/// How the namespaces of a copied element resolved.
+enum class CopiedNamespaces { Resolved, UndeclaredPrefix, PastLookupLimit };
 
 /// Gives `copy`, an element of a fresh copy of entity content spliced in
 /// where its reference stood, the namespaces in scope there; `original` is
-/// the element of the entity it copies. False when a prefix it was written
-/// with is not declared there.
-bool ResolveCopiedNamespaces(xmlDocPtr doc, const xmlNode* original, xmlNode* copy);
+/// the element of the entity it copies. Each declaration looked at is taken
+/// from `lookups`.
+CopiedNamespaces ResolveCopiedNamespaces(xmlDocPtr doc, const xmlNode* original, xmlNode* copy,
+                                         std::size_t& lookups);
 
 /// Calls `visit(original, copy)` for each element of the list from `copy`, a
 /// fresh copy (descendants included) of the list from `original`, parents

@@ -4,7 +4,9 @@
 // it separated.
 #include "xmldom/libxml2/XMLDomTree.h"
 
+#include <climits>
 #include <new>
+#include <string>
 
 namespace xmldom::detail {
 namespace {
@@ -16,14 +18,25 @@ bool IsXmlSpaceOnly(std::string_view text) {
     return true;
 }
 
-// Entity expansion can leave text next to text; the DOM shows one node.
+// Entity expansion can leave text next to text; the DOM shows one node. The
+// run is joined in one piece: appending node by node would measure the
+// growing text at every step (a million references to a one-letter entity
+// took a quarter of an hour).
 void MergeFollowingText(xmlNode* text) {
+    if (text->next == nullptr || text->next->type != XML_TEXT_NODE)
+        return;
+    std::string merged(View(text->content));
+    for (xmlNode* node = text->next; node != nullptr && node->type == XML_TEXT_NODE;
+         node = node->next)
+        merged += View(node->content);
+    if (merged.size() > static_cast<std::size_t>(INT_MAX))
+        throw std::bad_alloc();
+    xmlNodeSetContentLen(text, reinterpret_cast<const xmlChar*>(merged.data()),
+                         static_cast<int>(merged.size()));
+    if (text->content == nullptr && !merged.empty())
+        throw std::bad_alloc();
     while (text->next != nullptr && text->next->type == XML_TEXT_NODE) {
         xmlNode* following = text->next;
-        std::string_view content = View(following->content);
-        if (!content.empty() &&
-            xmlTextConcat(text, following->content, static_cast<int>(content.size())) != 0)
-            throw std::bad_alloc();
         xmlUnlinkNode(following);
         xmlFreeNode(following);
     }
