@@ -75,8 +75,8 @@ void NormaliseWhiteSpace(DocTree& tree) {
         xmlNode* node;
         bool preserve;
     };
-    // The elements still to visit live on the stack up to some hundreds, as
-    // in nearly every document, so that the pass allocates nothing of its own.
+    // Up to 128 elements still to visit live on the stack, enough for nearly
+    // every document, so that the pass allocates nothing of its own.
     std::array<std::byte, 4096> firstBlocks;
     std::pmr::monotonic_buffer_resource arena(firstBlocks.data(), firstBlocks.size());
     std::pmr::vector<Parent> pending(&arena);
