@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -180,6 +181,47 @@ TEST_F(ConcurrencyTest, AClearFromTheRunningCallsOwnSinkTakesEffectAtOnce) {
         u"select=\"/v/a\"/></body>";
     ASSERT_EQ(component->ResolveTaggedText(nullptr, markup, 0, &sink), S_OK);
     EXPECT_EQ(sink.Text(), u"12|3") << "the nodes already selected are still written";
+}
+
+TEST(ModuleUnload, ThreadsThatParsedAndSelectedOutliveTheModule) {
+    // Each worker leaves its parser and XPath state behind in the module,
+    // freed only when the thread ends: after the host has unloaded it.
+    auto module = std::make_unique<tessmark::Module>(testkit::ModulePath());
+    ASSERT_TRUE(module->IsLoaded()) << module->Error();
+    std::mutex lock;
+    std::condition_variable changed;
+    int resolved = 0;
+    bool unloaded = false;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            {
+                tessmark::ComPtr<ITaggedText> component = testkit::NewComponent(*module);
+                tessmark::MemoryProvider provider;
+                provider.ServeRecords(u"s", {Record(t)});
+                component->SetSourceDataProvider(&provider);
+                TextCollector sink;
+                if (component->ResolveTaggedText(nullptr, kLookups, 0, &sink) != S_OK ||
+                    sink.Text() != Expected(t))
+                    ++wrong;
+            }
+            std::unique_lock held(lock);
+            ++resolved;
+            changed.notify_all();
+            changed.wait(held, [&] { return unloaded; });
+        });
+    }
+    {
+        std::unique_lock held(lock);
+        changed.wait(held, [&] { return resolved == 4; });
+        module.reset();
+        unloaded = true;
+        changed.notify_all();
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 } // namespace

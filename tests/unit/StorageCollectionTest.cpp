@@ -135,6 +135,60 @@ TEST(StorageCollectionTest, SearchIsExactAndNullKeyMatchesNothing) {
     EXPECT_EQ(cache.FindAndGetItem(0, kPath, u"Key", nullptr, &index), E_INVALIDARG);
 }
 
+// The indexes of the items of (path, key), found one after another.
+std::vector<std::uint32_t> Found(const StorageCollection& cache, const char16_t* path,
+                                 const char16_t* key) {
+    std::vector<std::uint32_t> found;
+    std::uint32_t index = 0;
+    for (std::uint32_t start = 0; cache.FindItem(start, path, key, &index) == 1; start = index + 1)
+        found.push_back(index);
+    return found;
+}
+
+TEST(StorageCollectionTest, StreamsClearedAndFetchedAgainAreFoundWhereTheyNowStand) {
+    // More streams than the index keeps empty entries for, round after round
+    // as a merge clears and fetches each record's streams, one key under two
+    // paths.
+    StorageCollection cache;
+    std::vector<std::u16string> keys;
+    for (int i = 0; i < 40; ++i)
+        keys.push_back(u"s" + std::u16string(1, static_cast<char16_t>(u'A' + i)));
+    for (const std::u16string& key : keys)
+        AddNumbered(cache, key.c_str(), 0, 2);
+    ASSERT_EQ(cache.AddItem(u"Other", u"sA", "<o/>", 5), S_OK);
+    for (int round = 0; round < 3; ++round) {
+        for (std::size_t k = 0; k < keys.size(); k += 2)
+            ASSERT_EQ(cache.ClearStream(keys[k].c_str()), S_OK);
+        ASSERT_EQ(cache.Count(), 40u) << "two items of each of the 20 streams kept";
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            const std::vector<std::uint32_t> found = Found(cache, kPath, keys[k].c_str());
+            if (k % 2 == 0) {
+                EXPECT_TRUE(found.empty()) << round << " " << k;
+                continue;
+            }
+            ASSERT_EQ(found.size(), 2u) << round << " " << k;
+            EXPECT_EQ(found[1], found[0] + 1);
+            StorageItem* item = nullptr;
+            ASSERT_EQ(cache.GetItemAt(found[0], &item), S_OK);
+            EXPECT_EQ(RootName(*item), u"r0");
+        }
+        EXPECT_TRUE(Found(cache, u"Other", u"sA").empty()) << "a clear takes every path";
+        for (std::size_t k = 0; k < keys.size(); k += 2)
+            AddNumbered(cache, keys[k].c_str(), 0, 1 + round);
+        ASSERT_EQ(cache.Count(), 40u + 20u * static_cast<std::uint32_t>(1 + round));
+        for (std::size_t k = 0; k < keys.size(); k += 2) {
+            const std::vector<std::uint32_t> found = Found(cache, kPath, keys[k].c_str());
+            ASSERT_EQ(found.size(), static_cast<std::size_t>(1 + round)) << round << " " << k;
+            StorageItem* item = nullptr;
+            ASSERT_EQ(cache.GetItemAt(found.back(), &item), S_OK);
+            EXPECT_EQ(RootName(*item),
+                      u"r" + std::u16string(1, static_cast<char16_t>(u'0' + round)));
+        }
+        for (std::size_t k = 1; k < keys.size(); k += 2)
+            EXPECT_EQ(Found(cache, kPath, keys[k].c_str()).size(), 2u) << round << " " << k;
+    }
+}
+
 TEST(StorageCollectionTest, GrowsGeometricallyFromTenSlotsAndKeepsStorageOnClear) {
     StorageCollection cache;
     EXPECT_EQ(cache.Capacity(), 0u);

@@ -1,6 +1,9 @@
 // Each thread parses with one reused parser context: documents parsed one
 // after another, on several threads, and past the point where the context is
-// made anew, are each exactly what a fresh parse gives, and outlive it.
+// made anew, are each exactly what a fresh parse gives, and outlive it. The
+// context reads its input from memory without growing it: every length, a
+// character of several bytes at the very end, text pushed by a parameter
+// entity and a document of megabytes are read to their end.
 #include "XmlDomTestSupport.h"
 
 #include <string>
@@ -39,6 +42,37 @@ TEST(XmlDomParserReuse, AFailedParseLeavesNothingForTheNext) {
     EXPECT_FALSE(Parses("<!DOCTYPE a [<!ENTITY e \"x\">]><a>&f;</a>"));
     tessmark::ComPtr<XmlDocument> doc = Parse("<a>&amp;<b/></a>");
     EXPECT_EQ(doc->documentElement().xml(), u"<a>&amp;<b/></a>");
+}
+
+TEST(XmlDomParserReuse, EveryLengthIsReadToItsEnd) {
+    // Lengths on both sides of the parser's 250-byte read-ahead and of its
+    // buffer sizes, the text ending in a two-byte and a four-byte character.
+    for (std::size_t length = 0; length <= 4200; length += length < 600 ? 1 : 97) {
+        const std::string text = std::string(length, 'x') + "\xC3\xA9\xF0\x9F\x98\x80";
+        const std::string xml = "<r a=\"" + std::string(length % 300, 'v') + "\">" + text + "</r>";
+        tessmark::ComPtr<XmlDocument> doc = Parse(xml);
+        ASSERT_TRUE(doc->documentElement()) << length;
+        EXPECT_EQ(Utf8(doc->documentElement().text()), text) << length;
+        EXPECT_EQ(TextOf(*doc, "/r/@a"), std::string(length % 300, 'v')) << length;
+        EXPECT_FALSE(Parses(xml.substr(0, xml.size() - 1))) << length;
+    }
+}
+
+TEST(XmlDomParserReuse, ParameterEntityTextIsReadToItsEnd) {
+    const std::string padding(400, ' ');
+    tessmark::ComPtr<XmlDocument> doc = Parse("<!DOCTYPE r [<!ENTITY % p '" + padding +
+                                              "<!ENTITY e \"v\">" + padding + "'> %p;]><r>&e;</r>");
+    EXPECT_EQ(doc->documentElement().text(), u"v");
+}
+
+TEST(XmlDomParserReuse, DocumentOfMegabytesIsReadToItsEnd) {
+    std::string xml = "<r>";
+    while (xml.size() < (std::size_t{12} << 20))
+        xml += "<e a=\"1\">text</e>";
+    xml += "<last>end</last></r>";
+    tessmark::ComPtr<XmlDocument> doc = Parse(xml);
+    EXPECT_EQ(TextOf(*doc, "/r/last"), "end");
+    EXPECT_FALSE(Parses(xml.substr(0, xml.size() - 2)));
 }
 
 TEST(XmlDomParserReuse, ThreadsParseWithContextsOfTheirOwn) {

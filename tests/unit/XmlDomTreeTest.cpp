@@ -32,6 +32,44 @@ TEST(XmlDomNodes, NamesAndTypes) {
     EXPECT_FALSE(attribute.nextSibling());
 }
 
+TEST(XmlDomNodes, NamesMatchOnlyWhole) {
+    // Element names, prefixes and attribute names, ASCII and not, against
+    // names that stop short, run on, differ after an ASCII start or hold a NUL.
+    tessmark::ComPtr<XmlDocument> doc = Parse("<caf\xC3\xA9 xmlns:p\xC3\xBC=\"urn:p\" "
+                                              "p\xC3\xBC:\xF0\x9D\x92\x9Cx=\"1\" ab=\"2\"/>");
+    const XmlNode root = doc->documentElement();
+    const XmlNamedNodeMap attributes = root.attributes();
+    using namespace std::string_view_literals;
+    struct Case {
+        std::u16string_view name;
+        bool element;
+        bool attribute;
+    };
+    const Case cases[] = {
+        {u"caf\u00E9", true, false},
+        {u"caf", false, false},
+        {u"cafe", false, false},
+        {u"caf\u00E9s", false, false},
+        {u"caf\u00E9\0"sv, false, false},
+        {u"", false, false},
+        {u"ab", false, true},
+        {u"a", false, false},
+        {u"abc", false, false},
+        {u"ab\0"sv, false, false},
+        {u"p\u00FC:\U0001D49Cx", false, true},
+        {u"p\u00FC:\U0001D49C", false, false},
+        {u"p\u00FC:\U0001D49Cxx", false, false},
+        {u"p:\U0001D49Cx", false, false},
+        {u"\U0001D49Cx", false, false},
+        {u"xmlns:p\u00FC", false, true},
+        {u"xmlns:p", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(root.hasName(c.name), c.element) << Utf8(c.name);
+        EXPECT_EQ(static_cast<bool>(attributes.getNamedItem(c.name)), c.attribute) << Utf8(c.name);
+    }
+}
+
 TEST(XmlDomNodes, NavigationEndsWithNull) {
     tessmark::ComPtr<XmlDocument> doc = Parse("<a><b/></a>");
     XmlNode b = doc->documentElement().firstChild();

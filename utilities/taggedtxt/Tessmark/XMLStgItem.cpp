@@ -18,10 +18,9 @@ namespace {
 // linear time however many records a stream has.
 constexpr std::uint32_t kFirstSlots = 10;
 
-// Exact, code unit by code unit: the search is case-sensitive.
-bool SameText(const char16_t* a, const char16_t* b) noexcept {
-    return std::u16string_view(a) == std::u16string_view(b);
-}
+// Index entries a clear may leave empty and keep: a merge clears each of a
+// record's few streams before the next record fills it again.
+constexpr std::size_t kKeptEmptyStreams = 16;
 
 } // namespace
 
@@ -124,9 +123,14 @@ void StorageCollection::IndexItem(std::uint32_t index) {
 }
 
 void StorageCollection::RebuildIndex() {
-    streamIndex.clear();
+    for (auto& entry : streamIndex)
+        entry.second.clear(); // its storage stays for the items indexed again
     for (std::uint32_t i = 0; i < Count(); ++i)
         IndexItem(i);
+    std::size_t keptEmpty = 0;
+    std::erase_if(streamIndex, [&](const auto& entry) {
+        return entry.second.empty() && ++keptEmpty > kKeptEmptyStreams;
+    });
 }
 
 int StorageCollection::FindItem(std::uint32_t start, const char16_t* path, const char16_t* key,
@@ -138,16 +142,16 @@ int StorageCollection::FindItem(std::uint32_t start, const char16_t* path, const
     *indexOut = 0xFFFFFFFFu;
     if (!key)
         return 0;
-    const auto stream = streamIndex.find(StreamHash(path, key));
+    // Exact, code unit by code unit: the search is case-sensitive.
+    const std::u16string_view pathText(path);
+    const std::u16string_view keyText(key);
+    const auto stream = streamIndex.find(StreamHash(pathText, keyText));
     if (stream == streamIndex.end())
         return 0;
     const std::vector<std::uint32_t>& candidates = stream->second;
     for (auto i = std::lower_bound(candidates.begin(), candidates.end(), start);
          i != candidates.end(); ++i) {
-        const char16_t* itemPath = nullptr;
-        const char16_t* itemKey = nullptr;
-        items[*i]->GetContents(&itemPath, &itemKey, nullptr, nullptr);
-        if (itemPath && SameText(path, itemPath) && itemKey && SameText(key, itemKey)) {
+        if (items[*i]->IsOf(pathText, keyText)) {
             *indexOut = *i;
             return 1;
         }
@@ -263,11 +267,9 @@ HRESULT StorageCollection::ClearStream(const char16_t* key) noexcept {
     if (!key)
         return S_OK;
     const std::size_t before = items.size();
-    std::erase_if(items, [&](const std::unique_ptr<StorageItem>& item) {
-        const char16_t* itemKey = nullptr;
-        item->GetContents(nullptr, &itemKey, nullptr, nullptr);
-        return itemKey && SameText(key, itemKey);
-    });
+    const std::u16string_view keyText(key);
+    std::erase_if(
+        items, [&](const std::unique_ptr<StorageItem>& item) { return item->IsOfStream(keyText); });
     if (items.size() == before)
         return S_OK;
     ++generation;

@@ -55,6 +55,14 @@ public:
                         ComPtr<xmldom::XmlDocument>* docHolder, xmldom::XmlTree* treeHolder) const;
     /// Empties the item: path, key, document, remembered selections.
     void Reset();
+    /// Whether the item was delivered under exactly this path and key.
+    bool IsOf(std::u16string_view path, std::u16string_view key) const noexcept {
+        return sourceKey && *sourceKey == key && sourcePath && *sourcePath == path;
+    }
+    /// Whether the item was delivered for stream `key`, under any path.
+    bool IsOfStream(std::u16string_view key) const noexcept {
+        return sourceKey && *sourceKey == key;
+    }
 
     /// What `expression` selected here before, or null. Shared, so that it
     /// outlives a clear made while its texts are being written.
@@ -129,6 +137,8 @@ private:
     // The indexes of the items of each (path, key), ascending, under the
     // hash of the two; FindItem checks the candidates, so collisions only
     // cost a comparison.
+    // An entry left empty by a clear stays, up to kKeptEmptyStreams of them,
+    // so that a stream cleared and fetched again allocates no entry.
     std::unordered_map<std::size_t, std::vector<std::uint32_t>> streamIndex;
     std::size_t selectionBytes = 0;
     std::uint64_t generation = 0;

@@ -46,7 +46,7 @@ void AppendUtf16(std::string_view utf8, std::u16string& out) {
 
 // Whether UTF-8 `utf8`, the well-formed text of a name in the tree, reads as
 // `utf16`, compared code point by code point without a copy of either.
-bool SameText(std::string_view utf8, std::u16string_view utf16) noexcept {
+bool SameDecodedText(std::string_view utf8, std::u16string_view utf16) noexcept {
     const auto* at = reinterpret_cast<const unsigned char*>(utf8.data());
     const unsigned char* const end = at + utf8.size();
     std::size_t unit = 0;
@@ -81,21 +81,38 @@ bool SameText(std::string_view utf8, std::u16string_view utf16) noexcept {
     return unit == utf16.size();
 }
 
+// Whether `name`, a name in the tree (UTF-8 up to its NUL; null for none),
+// reads as `utf16`. Names are nearly always ASCII: those are compared a byte
+// to a unit without measuring them first, and most comparisons end at the
+// first character.
+bool SameText(const xmlChar* name, std::u16string_view utf16) noexcept {
+    if (name == nullptr)
+        return utf16.empty();
+    std::size_t at = 0;
+    for (; at < utf16.size(); ++at) {
+        const unsigned char c = name[at];
+        if (c >= 0x80)
+            return SameDecodedText(detail::View(name + at), utf16.substr(at));
+        // A NUL ends the name, and no name holds one.
+        if (c == 0 || c != utf16[at])
+            return false;
+    }
+    return name[at] == 0;
+}
+
 // Whether the qualified name of `node` (an element or attribute), as
 // written, is `name`.
 bool HasQualifiedName(const xmlNode* node, std::u16string_view name) noexcept {
     // Elements and attributes keep their namespace at the same place.
     const xmlNs* ns =
         node->type == XML_ATTRIBUTE_NODE ? reinterpret_cast<const xmlAttr*>(node)->ns : node->ns;
-    const std::string_view local = detail::View(node->name);
     if (ns != nullptr && ns->prefix != nullptr) {
-        const std::string_view prefix = detail::View(ns->prefix);
         // A prefix holds no ':', so the name splits at its first one.
         const std::size_t colon = name.find(u':');
-        return colon != std::u16string_view::npos && SameText(prefix, name.substr(0, colon)) &&
-               SameText(local, name.substr(colon + 1));
+        return colon != std::u16string_view::npos && SameText(ns->prefix, name.substr(0, colon)) &&
+               SameText(node->name, name.substr(colon + 1));
     }
-    return SameText(local, name);
+    return SameText(node->name, name);
 }
 
 // Whether `text` is UTF-8 as the standard defines it: no stray or missing
@@ -232,15 +249,14 @@ bool XmlNode::hasName(std::u16string_view name) const {
             const std::u16string_view rest = name.substr(kXmlns.size());
             if (ns->prefix == nullptr)
                 return rest.empty();
-            return !rest.empty() && rest.front() == u':' &&
-                   SameText(detail::View(ns->prefix), rest.substr(1));
+            return !rest.empty() && rest.front() == u':' && SameText(ns->prefix, rest.substr(1));
         }
         const xmlNode* node = AsNode(nodeRef);
         if (const char16_t* fixed = FixedName(node->type))
             return name == fixed;
         if (node->type == XML_ELEMENT_NODE || node->type == XML_ATTRIBUTE_NODE)
             return HasQualifiedName(node, name);
-        return SameText(detail::View(node->name), name);
+        return SameText(node->name, name);
     });
 }
 
@@ -449,8 +465,7 @@ XmlNode XmlNamedNodeMap::getNamedItem(std::u16string_view name) const {
             if (rest.empty() || (rest.front() == u':' && rest.size() > 1)) {
                 const std::u16string_view prefix = rest.empty() ? rest : rest.substr(1);
                 for (xmlNs* ns = element->nsDef; ns != nullptr; ns = ns->next) {
-                    if (ns->prefix == nullptr ? prefix.empty()
-                                              : SameText(detail::View(ns->prefix), prefix))
+                    if (ns->prefix == nullptr ? prefix.empty() : SameText(ns->prefix, prefix))
                         return XmlNode(treeRef, NodeRef{ns, true});
                 }
             }

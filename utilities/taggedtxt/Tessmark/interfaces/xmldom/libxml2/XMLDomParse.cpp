@@ -478,6 +478,19 @@ xmlParserInputPtr RefuseExternalEntity(void*, const xmlChar*, const xmlChar*) {
 }
 void IgnoreExternalSubset(void*, const xmlChar*, const xmlChar*, const xmlChar*) {}
 
+// The whole text is in the input buffer from the start, yet libxml2 before
+// 2.11 tries to read more at nearly every token within 250 bytes of the
+// input's end, which is all of a small document: a third of its parse. Its
+// pull parser reads `progressive` (set for push parsing, whose input it never
+// grows) only to skip those attempts and the matching shrinks of the buffer,
+// so setting it changes nothing else. Later versions never grow an input held
+// in memory.
+void SkipInputGrowth([[maybe_unused]] xmlParserCtxt& context) {
+#if LIBXML_VERSION < 21100
+    context.progressive = 1;
+#endif
+}
+
 // xmlCtxtUseOptions leaves some fields, and option bits such as NOENT and
 // DTDLOAD, as xmlInitParserCtxt took them from libxml2's per-thread defaults;
 // set everything the result depends on.
@@ -501,6 +514,7 @@ void PinSettings(xmlParserCtxt& context) {
     context.sax->getEntity = OnGetEntity;
     context.sax->reference = OnReference;
     context.sax->getParameterEntity = OnGetParameterEntity;
+    SkipInputGrowth(context);
 }
 
 // libxml2 refuses text nested deeper than this; the same bound holds for

@@ -4,9 +4,13 @@
 // it separated.
 #include "xmldom/libxml2/XMLDomTree.h"
 
+#include <array>
 #include <climits>
+#include <cstddef>
+#include <memory_resource>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace xmldom::detail {
 namespace {
@@ -84,7 +88,13 @@ void NormaliseWhiteSpace(DocTree& tree) {
         xmlNode* node;
         bool preserve;
     };
-    std::vector<Parent> pending{{reinterpret_cast<xmlNode*>(tree.doc), false}};
+    // Up to 128 elements still to visit live on the stack, enough for nearly
+    // every document, so that the pass allocates nothing of its own.
+    std::array<std::byte, 4096> firstBlocks;
+    std::pmr::monotonic_buffer_resource arena(firstBlocks.data(), firstBlocks.size());
+    std::pmr::vector<Parent> pending(&arena);
+    pending.reserve(firstBlocks.size() / 2 / sizeof(Parent));
+    pending.push_back({reinterpret_cast<xmlNode*>(tree.doc), false});
     while (!pending.empty()) {
         Parent parent = pending.back();
         pending.pop_back();

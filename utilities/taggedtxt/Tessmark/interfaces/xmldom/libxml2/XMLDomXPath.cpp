@@ -245,6 +245,11 @@ public:
                 throw std::bad_alloc();
             context->flags = XML_XPATH_CHECKNS;
             xmlXPathRegisterFuncLookup(context.get(), LookUpFunction, context.get());
+            // Objects an evaluation drops are kept for the next instead of
+            // freed (libxml2's default sizes); the result handed out is
+            // still the caller's to free.
+            if (xmlXPathContextSetCache(context.get(), 1, -1, 0) != 0)
+                throw std::bad_alloc();
         }
         xmlXPathContext& xpath = *context;
         xpath.doc = doc;
