@@ -162,6 +162,7 @@ int RunMerge(const Options& options) {
     merge.captions = options.caption;
     merge.sharedBlobs = SharedBlobs(given);
     merge.threads = options.threads;
+    merge.prepare = &RecordsReader::Prepare;
     merge.inspect = [&](MergeResult& result) {
         auto* extras = static_cast<RecordExtras*>(result.record.hostData.get());
         if (extras != nullptr)
