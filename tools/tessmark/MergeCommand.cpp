@@ -7,6 +7,7 @@
 #include "LookupCheck.h"
 #include "MarkupReasons.h"
 #include "MergeProgress.h"
+#include "MergeRecordSink.h"
 #include "ModuleLocation.h"
 #include "OutputFile.h"
 #include "OutputPattern.h"
@@ -23,18 +24,6 @@
 
 namespace tessmark::cli {
 namespace {
-
-// What each record carries from its rendering thread to the output.
-struct RecordOutput {
-    std::string text; // the record's output, formatted (ansi: formatted on delivery)
-};
-
-bool RenderedNothing(const std::vector<SinkCall>& calls) {
-    for (const SinkCall& call : calls)
-        if (call.kind == SinkCall::Kind::Text && call.text && !call.text->empty())
-            return false;
-    return true;
-}
 
 // One output for every record: each format's own way of telling them apart.
 //   text, ansi  a line "--- record N ---" before each record's output
@@ -163,11 +152,14 @@ int RunMerge(const Options& options) {
     merge.sharedBlobs = SharedBlobs(given);
     merge.threads = options.threads;
     merge.prepare = &RecordsReader::Prepare;
+    // Each record formatted on its rendering thread as the calls come.
+    const ControlsShown shown = ControlsShownFor(options);
+    merge.sinks = [&writer, shown] { return std::make_unique<MergeRecordSink>(writer, shown); };
     merge.inspect = [&](MergeResult& result) {
         auto* extras = static_cast<RecordExtras*>(result.record.hostData.get());
-        if (extras != nullptr)
-            for (std::string& problem : extras->problems)
-                result.notes.push_back(std::move(problem));
+        for (std::string& problem : extras->problems)
+            result.notes.push_back(std::move(problem));
+        extras->problems.clear();
         if (!result.beganOutput)
             return;
         if (checkLookups) {
@@ -189,14 +181,10 @@ int RunMerge(const Options& options) {
             for (std::string& warning : lookups.Check(documentsOf, false))
                 result.notes.push_back(std::move(warning));
         }
-        if (RenderedNothing(result.calls))
+        if (!extras->wroteText)
             result.notes.emplace_back("it rendered nothing");
-        auto output = std::make_shared<RecordOutput>();
-        output->text = FormatRendered(writer, ShownCalls(options, result.calls));
-        result.calls.clear();
-        result.calls.shrink_to_fit();
-        result.record = MergeRecord(); // its documents are done with
-        result.record.hostData = std::move(output);
+        result.record.streams.clear(); // its documents are done with
+        result.record.streams.shrink_to_fit();
     };
 
     MergeProgress progress(options.progress, reader.Size());
@@ -208,7 +196,12 @@ int RunMerge(const Options& options) {
     };
 
     CombinedOutput combined(options.format);
-    std::string wholeFile; // -o FILE without {n}: written once, at the end
+    // -o FILE without {n}: written as the records come, put in place at the end.
+    OutputFile wholeFile;
+    if (!filePerRecord && !toStandardOutput && !wholeFile.Open(*options.outputPath, error)) {
+        PrintError("cannot write the output: " + error);
+        return kExitFailure;
+    }
     std::size_t records = 0;
     std::size_t failedRecords = 0;
     std::set<std::u16string> asked;
@@ -231,8 +224,8 @@ int RunMerge(const Options& options) {
         for (const std::string& note : result.notes)
             warnings.Add(label + note);
         std::string output;
-        if (auto* done = static_cast<RecordOutput*>(result.record.hostData.get()))
-            output = std::move(done->text);
+        if (auto* extras = static_cast<RecordExtras*>(result.record.hostData.get()))
+            output = std::move(extras->output);
         const bool succeeded = Succeeded(result.hr);
         if (!succeeded) {
             progress.Clear();
@@ -247,15 +240,14 @@ int RunMerge(const Options& options) {
                 PrintError(label + "cannot write the output: " + error);
                 ++failedRecords;
             }
-        } else if (toStandardOutput) {
-            if (!WriteStdout(combined.Piece(result.number, output), error)) {
+        } else {
+            const std::string piece = combined.Piece(result.number, output);
+            if (toStandardOutput ? !WriteStdout(piece, error) : !wholeFile.Append(piece, error)) {
                 progress.Clear();
                 PrintError("cannot write the output: " + error);
                 outputFailed = true;
                 return false;
             }
-        } else {
-            wholeFile += combined.Piece(result.number, output);
         }
         progress.Update(records, bytesRead.load(std::memory_order_relaxed));
         return true;
@@ -277,9 +269,8 @@ int RunMerge(const Options& options) {
         return kExitFailure;
     if (!filePerRecord && !outputFailed) {
         const std::string end = combined.End();
-        const bool written = toStandardOutput
-                                 ? WriteStdout(end, error)
-                                 : WriteFileWhole(*options.outputPath, wholeFile + end, error);
+        const bool written =
+            toStandardOutput ? WriteStdout(end, error) : wholeFile.Commit(end, error);
         if (!written) {
             PrintError("cannot write the output: " + error);
             outputFailed = true;
