@@ -21,6 +21,7 @@
 #include <map>
 #include <set>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace tessmark::cli {
 namespace {
@@ -208,8 +209,31 @@ int RunMerge(const Options& options) {
     bool templateRefused = false;
     bool outputFailed = false;
 
+    // The one output gets the records in blocks of about 64 KiB, not a
+    // write for each; a terminal gets each as it comes.
+    const std::size_t blockSize =
+        toStandardOutput && IsTerminal(STDOUT_FILENO) ? 0 : std::size_t{64} * 1024;
+    std::string pending;
+    const auto writePending = [&](bool all) {
+        if (pending.empty() || (!all && pending.size() < blockSize))
+            return true;
+        const bool written =
+            toStandardOutput ? WriteStdout(pending, error) : wholeFile.Append(pending, error);
+        pending.clear();
+        if (written)
+            return true;
+        progress.Clear();
+        PrintError("cannot write the output: " + error);
+        outputFailed = true;
+        return false;
+    };
+
     const MergeCallback deliver = [&](MergeResult& result) {
         const std::string label = "record " + std::to_string(result.number) + ": ";
+        const bool succeeded = Succeeded(result.hr);
+        // What standard error says of a record comes after the records before it.
+        if ((!result.beganOutput || !result.notes.empty() || !succeeded) && !writePending(true))
+            return false;
         if (!result.beganOutput) {
             // The same template for every record: it will not parse for any.
             progress.Clear();
@@ -226,7 +250,6 @@ int RunMerge(const Options& options) {
         std::string output;
         if (auto* extras = static_cast<RecordExtras*>(result.record.hostData.get()))
             output = std::move(extras->output);
-        const bool succeeded = Succeeded(result.hr);
         if (!succeeded) {
             progress.Clear();
             PrintError(label + "resolution failed: " + DescribeResolutionFailure(result.hr));
@@ -241,13 +264,9 @@ int RunMerge(const Options& options) {
                 ++failedRecords;
             }
         } else {
-            const std::string piece = combined.Piece(result.number, output);
-            if (toStandardOutput ? !WriteStdout(piece, error) : !wholeFile.Append(piece, error)) {
-                progress.Clear();
-                PrintError("cannot write the output: " + error);
-                outputFailed = true;
+            pending += combined.Piece(result.number, output);
+            if (!writePending(false))
                 return false;
-            }
         }
         progress.Update(records, bytesRead.load(std::memory_order_relaxed));
         return true;
@@ -268,9 +287,9 @@ int RunMerge(const Options& options) {
     if (templateRefused)
         return kExitFailure;
     if (!filePerRecord && !outputFailed) {
-        const std::string end = combined.End();
+        pending += combined.End();
         const bool written =
-            toStandardOutput ? WriteStdout(end, error) : wholeFile.Commit(end, error);
+            toStandardOutput ? WriteStdout(pending, error) : wholeFile.Commit(pending, error);
         if (!written) {
             PrintError("cannot write the output: " + error);
             outputFailed = true;

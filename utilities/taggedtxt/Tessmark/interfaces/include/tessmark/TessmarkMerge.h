@@ -24,7 +24,6 @@
 #include "TessmarkHost.h"
 
 #include <algorithm>
-#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -97,7 +96,7 @@ struct MergeOptions {
     /// Streams every record shares: their blobs (see BuildBlob), by name.
     std::map<std::u16string, std::string> sharedBlobs;
     unsigned threads = 0;   // 0: one per core
-    std::size_t window = 0; // records pulled and not yet delivered, at most; 0: 16 per thread
+    std::size_t window = 0; // records pulled and not yet delivered, at most; 0: 64 per thread
     /// Called on the rendering thread with each record before it is
     /// rendered. May be empty.
     MergePrepare prepare;
@@ -302,12 +301,11 @@ inline MergeOutcome Merge(const Module& module, const MergeOptions& options,
         threads = std::thread::hardware_concurrency();
     if (threads <= 1)
         return detail::MergeOnThisThread(module, options, source, deliver);
-    const std::size_t window = options.window > 0 ? options.window : std::size_t{16} * threads;
-    // Results are handed over in batches, so that a cheap record does not
-    // cost a wake-up of each side: the caller's thread is woken once half
-    // the window is ready (or the window is full, or a thread ended), the
-    // workers once half of it is free again (or the caller is about to wait).
-    const std::size_t batch = window / 2 > 0 ? window / 2 : 1;
+    // A wide window, so that the threads seldom wait for the one record
+    // the caller's thread waits for. Each side is woken only when it can go
+    // on: the caller's thread when the record it waits for is ready (it then
+    // takes every one that follows), a worker when a delivery frees a slot.
+    const std::size_t window = options.window > 0 ? options.window : std::size_t{64} * threads;
     constexpr std::size_t kPullBatch = 8;
 
     std::mutex lock; // guards everything below but the source
@@ -343,17 +341,14 @@ inline MergeOutcome Merge(const Module& module, const MergeOptions& options,
         for (;;) {
             const auto mayPull = [&] { return stopping || sourceDone || reserved < window; };
             if (!mayPull()) {
-                // The window is full: what is ready must go out first.
-                if (delivererWaiting && ready.count(nextToDeliver) > 0)
-                    nextIsReady.notify_one();
                 ++workersWaiting;
                 workersMayPull.wait(guard, mayPull);
                 --workersWaiting;
             }
             if (stopping || sourceDone)
                 break;
-            // A few records per turn at the source, so that the threads do
-            // not queue at its lock for every record.
+            // A few records per turn, so that the threads do not queue at
+            // the source's lock, nor at this one, for every record.
             const std::size_t take = std::min(kPullBatch, window - reserved);
             reserved += take;
             guard.unlock();
@@ -380,6 +375,30 @@ inline MergeOutcome Merge(const Module& module, const MergeOptions& options,
                 if (!more)
                     sourceEnded = true;
             }
+            // Rendered without the lock; a record that cannot be prepared
+            // ends the batch (the ones after it are not delivered).
+            std::size_t rendered = 0;
+            std::exception_ptr unprepared;
+            std::exception_ptr failed;
+            for (MergeResult& result : taken) {
+                try {
+                    if (options.prepare) {
+                        try {
+                            options.prepare(result.record);
+                        } catch (...) {
+                            unprepared = std::current_exception();
+                            break;
+                        }
+                    }
+                    renderer.Render(result);
+                    if (options.inspect)
+                        options.inspect(result);
+                } catch (...) {
+                    failed = std::current_exception();
+                    break;
+                }
+                ++rendered;
+            }
             guard.lock();
             reserved -= take - taken.size();
             if (!more) {
@@ -387,54 +406,32 @@ inline MergeOutcome Merge(const Module& module, const MergeOptions& options,
                 if (sourceFailure && !sourceRaised)
                     sourceRaised = sourceFailure;
             }
-            guard.unlock();
-            bool failed = false;
-            for (MergeResult& result : taken) {
-                const std::size_t number = result.number;
-                std::exception_ptr unprepared;
-                try {
-                    if (options.prepare) {
-                        try {
-                            options.prepare(result.record);
-                        } catch (...) {
-                            unprepared = std::current_exception();
-                        }
-                    }
-                    if (!unprepared) {
-                        renderer.Render(result);
-                        if (options.inspect)
-                            options.inspect(result);
-                    }
-                } catch (...) {
-                    guard.lock();
-                    if (!raised)
-                        raised = std::current_exception();
-                    stopping = true;
-                    failed = true;
-                    break;
-                }
-                guard.lock();
-                if (unprepared && number < cutAt) {
-                    // Nothing from here on is delivered, nor pulled.
-                    cutAt = number;
-                    cutRaised = unprepared;
-                    sourceDone = true;
-                    nextIsReady.notify_one();
-                }
-                if (number >= cutAt) {
-                    --reserved;
-                    guard.unlock();
+            if (failed) {
+                if (!raised)
+                    raised = failed;
+                stopping = true;
+                break;
+            }
+            if (unprepared && taken[rendered].number < cutAt) {
+                // Nothing from here on is delivered, nor pulled.
+                cutAt = taken[rendered].number;
+                cutRaised = unprepared;
+                sourceDone = true;
+                nextIsReady.notify_one();
+            }
+            bool nextCame = false;
+            for (std::size_t i = 0; i < taken.size(); ++i) {
+                const std::size_t number = taken[i].number;
+                if (i >= rendered || number >= cutAt) {
+                    --reserved; // never delivered
                     continue;
                 }
-                ready.emplace(number, std::move(result));
-                if (delivererWaiting && ready.count(nextToDeliver) > 0 &&
-                    (ready.size() >= batch || reserved >= window))
-                    nextIsReady.notify_one();
-                guard.unlock();
+                nextCame = nextCame || number == nextToDeliver;
+                ready.emplace(number, std::move(taken[i]));
             }
-            if (!failed)
-                guard.lock();
-            if (failed || stopping)
+            if (nextCame && delivererWaiting)
+                nextIsReady.notify_one();
+            if (stopping)
                 break;
         }
         --running;
@@ -467,37 +464,48 @@ inline MergeOutcome Merge(const Module& module, const MergeOptions& options,
             return ready.count(nextToDeliver) > 0 || running == 0 || stopping ||
                    nextToDeliver >= cutAt;
         };
+        std::vector<MergeResult> due;
         for (;;) {
-            // A slow source (a pipe) leaves the batch short: a result waits
-            // a few milliseconds at most.
             delivererWaiting = true;
-            while (!mayDeliver())
-                nextIsReady.wait_for(guard, std::chrono::milliseconds(20));
+            nextIsReady.wait(guard, mayDeliver);
             delivererWaiting = false;
-            auto next = ready.find(nextToDeliver);
-            if (next == ready.end() || stopping || nextToDeliver >= cutAt)
+            if (stopping)
                 break;
-            MergeResult result = std::move(next->second);
-            ready.erase(next);
+            // Every result that is next in order, taken at once: one turn
+            // of the lock and one wake-up of the workers for all of them.
+            for (auto next = ready.begin();
+                 next != ready.end() && next->first == nextToDeliver + due.size() &&
+                 next->first < cutAt;
+                 next = ready.erase(next))
+                due.push_back(std::move(next->second));
+            if (due.empty())
+                break;
             guard.unlock();
-            bool goOn = false;
-            try {
-                goOn = deliver(result);
-            } catch (...) {
-                guard.lock();
-                if (!raised)
-                    raised = std::current_exception();
-                stopping = true;
-                break;
+            bool goOn = true;
+            std::exception_ptr failed;
+            std::size_t delivered = 0;
+            for (MergeResult& result : due) {
+                try {
+                    goOn = deliver(result);
+                } catch (...) {
+                    failed = std::current_exception();
+                    break;
+                }
+                ++delivered;
+                if (!goOn)
+                    break;
             }
+            const std::size_t taken = due.size();
+            due.clear();
             guard.lock();
-            ++outcome.delivered;
-            ++nextToDeliver;
-            --reserved;
-            if (!goOn)
-                stopping = true;
-            if (workersWaiting > 0 &&
-                (reserved + batch <= window || ready.count(nextToDeliver) == 0))
+            outcome.delivered += delivered;
+            nextToDeliver += delivered;
+            reserved -= taken; // those not delivered are dropped: the merge stops
+            if (failed && !raised)
+                raised = failed;
+            if (failed || !goOn)
+                break;
+            if (workersWaiting > 0)
                 workersMayPull.notify_all();
         }
         stopping = true;
