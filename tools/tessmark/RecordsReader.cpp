@@ -4,8 +4,10 @@
 #include "RecordSplitter.h"
 
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 #include <libxml/xmlreader.h>
+#include <libxml/xmlversion.h>
 
 #include <cerrno>
 #include <climits>
@@ -14,6 +16,7 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace tessmark::cli {
 namespace {
@@ -234,8 +237,35 @@ public:
             uses_ = 0;
         }
         ++uses_;
+#if LIBXML_VERSION < 21100
+        // Here xmlCtxtReadMemory's input asks for more bytes at every
+        // look-ahead check near its end, growing its buffer each time, which
+        // is always for a record; an input over static memory never does.
+        xmlCtxtReset(context_);
+        xmlParserInputBufferPtr buffer = xmlParserInputBufferCreateStatic(
+            text.data(), static_cast<int>(text.size()), XML_CHAR_ENCODING_NONE);
+        if (buffer == nullptr)
+            throw std::bad_alloc();
+        xmlParserInputPtr input = xmlNewIOInputStream(context_, buffer, XML_CHAR_ENCODING_NONE);
+        if (input == nullptr) {
+            xmlFreeParserInputBuffer(buffer);
+            throw std::bad_alloc();
+        }
+        if (inputPush(context_, input) < 0) {
+            xmlFreeInputStream(input);
+            throw std::bad_alloc();
+        }
+        xmlCtxtUseOptions(context_, kReaderOptions | XML_PARSE_NODICT);
+        xmlParseDocument(context_);
+        DocPtr doc(std::exchange(context_->myDoc, nullptr));
+        if (!context_->wellFormed)
+            doc.reset();
+        xmlFreeInputStream(inputPop(context_)); // it reads `text`, which goes now
+        return doc;
+#else
         return DocPtr(xmlCtxtReadMemory(context_, text.data(), static_cast<int>(text.size()),
                                         nullptr, nullptr, kReaderOptions | XML_PARSE_NODICT));
+#endif
     }
 
 private:
