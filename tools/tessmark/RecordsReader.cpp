@@ -181,9 +181,9 @@ void ReadStreams(xmlNode* element, MergeRecord& record, RecordExtras& extras) {
         if (child->type != XML_ELEMENT_NODE)
             continue;
         if (!NameIs(child, "stream")) {
-            extras.problems.push_back("<" +
-                                      std::string(reinterpret_cast<const char*>(child->name)) +
-                                      "> in a record is not a <stream>; it was passed over");
+            std::string& problem = extras.problems.emplace_back("<");
+            problem += reinterpret_cast<const char*>(child->name);
+            problem += "> in a record is not a <stream>; it was passed over";
             continue;
         }
         xmlChar* streamName = xmlGetNoNsProp(child, reinterpret_cast<const xmlChar*>("name"));
@@ -282,11 +282,16 @@ private:
 };
 
 std::string Place(const std::string& name, std::uint64_t line, std::uint64_t column) {
+    // Appended piece by piece: GCC 12 warns (-Wrestrict) of ":" + a string here.
     std::string where = name;
-    if (line > 0)
-        where += ":" + std::to_string(line);
-    if (line > 0 && column > 0)
-        where += ":" + std::to_string(column);
+    if (line > 0) {
+        where += ':';
+        where += std::to_string(line);
+    }
+    if (line > 0 && column > 0) {
+        where += ':';
+        where += std::to_string(column);
+    }
     return where;
 }
 
