@@ -8,11 +8,14 @@ writing to /dev/null:
   - N processes of tessmark merge -j 1, each given 1/N of the records;
   - xsltproc with an equivalent stylesheet over the same file, in 1 process
     and in N processes over the same shares;
-  - tessmark merge on every core over three times the records (memory).
+  - tessmark merge on every core over three times the records (memory);
+  - with --also NAME=CLI, another build of tessmark (one without mimalloc,
+    say) on 1 thread and on every core, in the same run.
 Prints a Markdown table: records/s, peak resident memory, and the ratios to
 xsltproc in one process. Medians of --repeat runs (default 3).
 
   bench/W5Merge.py --cli build/release-bench/tessmark [--records N] [--repeat R]
+                   [--also NAME=CLI]...
 """
 
 import argparse
@@ -119,7 +122,15 @@ def main():
     parser.add_argument("--records", type=int, default=100_000)
     parser.add_argument("--repeat", type=int, default=3)
     parser.add_argument("--xsltproc", default="xsltproc")
+    parser.add_argument("--also", action="append", default=[], metavar="NAME=CLI",
+                        help="another tessmark executable, measured on 1 thread and all cores")
     args = parser.parse_args()
+    also = []
+    for item in args.also:
+        name, _, cli = item.partition("=")
+        if not name or not cli:
+            parser.error(f"--also takes NAME=CLI, not {item!r}")
+        also.append((name, cli))
     cores = os.cpu_count() or 1
 
     with tempfile.TemporaryDirectory(prefix="tessmark-w5-") as folder:
@@ -150,6 +161,14 @@ def main():
             (f"tessmark merge -j {cores}, {3 * args.records:,} records",
              [merge + ["-j", str(cores), args.letter, large]], 3 * args.records),
         ]
+        for name, cli in also:
+            other = [cli] + merge[1:]
+            rows += [
+                (f"tessmark merge -j 1, {name}", [other + ["-j", "1", args.letter, records]],
+                 args.records),
+                (f"tessmark merge -j {cores}, {name}",
+                 [other + ["-j", str(cores), args.letter, records]], args.records),
+            ]
         results = []
         for name, commands, count in rows:
             seconds, peak, total = median_run(commands, args.repeat)

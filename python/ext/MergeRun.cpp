@@ -91,10 +91,17 @@ MergeSource PythonRecords(py::iterator records) {
     };
 }
 
-MergeSource RecordsFile(const std::string& path) {
+MergeSource RecordsFile(const std::string& path, MergeOptions& options) {
     auto reader = std::make_shared<cli::RecordsReader>(path);
     if (!reader->Error().empty())
         throw std::runtime_error(reader->Error());
+    options.prepare = [](MergeRecord& record) {
+        try {
+            cli::RecordsReader::Prepare(record);
+        } catch (const std::runtime_error& error) {
+            throw MergeSourceError(error.what());
+        }
+    };
     return [reader](MergeRecord& record) {
         try {
             return reader->Next(record);

@@ -70,8 +70,10 @@ private:
 /// The records of a Python iterable of mappings, converted a few at a time
 /// under the interpreter lock, on whichever merge thread asks.
 MergeSource PythonRecords(pybind11::iterator records);
-/// The records of a records file, read as a stream without the interpreter lock.
-MergeSource RecordsFile(const std::string& path);
+/// The records of a records file, read as a stream without the interpreter
+/// lock; each record's text is parsed on the thread that renders it, in the
+/// prepare step this sets in `options`.
+MergeSource RecordsFile(const std::string& path, MergeOptions& options);
 
 } // namespace tessmark::python
 

@@ -198,7 +198,7 @@ std::unique_ptr<MergeRun> StartMerge(const py::object& markup, const py::object&
         if (!py::isinstance<py::str>(path))
             throw py::type_error("records must be a str path, not bytes");
         try {
-            source = RecordsFile(path.cast<std::string>());
+            source = RecordsFile(path.cast<std::string>(), options);
         } catch (const std::runtime_error& error) {
             RaiseTessmarkError(E_INVALIDARG, error.what());
         }

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -156,6 +158,95 @@ TEST_P(MergeTest, HostDataComesBackWithItsRecord) {
             return true;
         });
     EXPECT_EQ(checked, 20u);
+}
+
+TEST_P(MergeTest, APrepareStepsFailureComesAfterTheRecordsBeforeIt) {
+    // The source gives only numbers; the prepare step, on the rendering
+    // threads, makes each record's streams, and cannot for record 13.
+    std::size_t pulled = 0;
+    tessmark::MergeOptions options = Options();
+    options.prepare = [](MergeRecord& record) {
+        const std::size_t n = *static_cast<std::size_t*>(record.hostData.get());
+        if (n == 13)
+            throw std::runtime_error("record 13 is not well-formed");
+        record.streams = RecordNumber(n).streams;
+    };
+    std::vector<std::size_t> numbers;
+    try {
+        tessmark::Merge(
+            module, options,
+            [&](MergeRecord& record) {
+                if (pulled == 40)
+                    return false;
+                record.hostData = std::make_shared<std::size_t>(++pulled);
+                return true;
+            },
+            [&](MergeResult& result) {
+                EXPECT_EQ(result.hr, S_OK);
+                numbers.push_back(result.number);
+                return true;
+            });
+        ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "record 13 is not well-formed");
+    }
+    ASSERT_EQ(numbers.size(), 12u);
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+        EXPECT_EQ(numbers[i], i + 1);
+}
+
+// A host's sink that keeps each record's plain text in its result's notes.
+class PlainTextSink final : public tessmark::MergeSink {
+public:
+    HRESULT BeginOutput() override { return S_OK; }
+    HRESULT AppendText(const char16_t* text, const char16_t*) override {
+        if (text)
+            text_ += text;
+        return S_OK;
+    }
+    HRESULT AppendParagraph(const char16_t*) override {
+        text_ += u'\n';
+        return S_OK;
+    }
+    void StartRecord(MergeResult&) override { text_.clear(); }
+    void FinishRecord(MergeResult& result) override {
+        result.notes.push_back(tessmark::ToUtf8(text_));
+    }
+
+private:
+    std::u16string text_;
+};
+
+TEST_P(MergeTest, AHostsOwnSinkGetsEachRecordAndNoCallsAreKept) {
+    constexpr std::size_t kRecords = 30;
+    std::size_t pulled = 0;
+    tessmark::MergeOptions options = Options();
+    std::atomic<int> sinks{0};
+    options.sinks = [&sinks] {
+        ++sinks;
+        return std::make_unique<PlainTextSink>();
+    };
+    std::size_t delivered = 0;
+    const auto outcome = tessmark::Merge(
+        module, options,
+        [&](MergeRecord& record) {
+            if (pulled == kRecords)
+                return false;
+            record = RecordNumber(++pulled);
+            return true;
+        },
+        [&](MergeResult& result) {
+            EXPECT_TRUE(result.beganOutput);
+            EXPECT_TRUE(result.calls.empty());
+            EXPECT_EQ(result.notes, std::vector<std::string>{tessmark::ToUtf8(RenderAlone(
+                                        module, RecordNumber(result.number), "<s>shared</s>"))})
+                << "record " << result.number;
+            ++delivered;
+            return true;
+        });
+    EXPECT_EQ(outcome.hr, S_OK);
+    EXPECT_EQ(delivered, kRecords);
+    EXPECT_LE(sinks.load(), static_cast<int>(std::max(1u, GetParam()))) << "one per thread";
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, MergeTest, ::testing::Values(1u, 2u, 8u));

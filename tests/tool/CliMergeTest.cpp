@@ -247,6 +247,81 @@ TEST_F(CliMerge, ARecordsFileThatBreaksEndsTheRunAfterTheRecordsBefore) {
         << run.err;
 }
 
+// A records file in UTF-8 without a DOCTYPE is only cut into records on the
+// reading thread, each record parsed where it is rendered; with a DOCTYPE
+// the full reader reads it. Both read every file the same.
+TEST_F(CliMerge, TheRecordCutterReadsAsTheFullReaderDoes) {
+    const std::string record1 =
+        "<record><stream name=\"customer\"><customer id='a\"&gt;b' x=\"/>'&lt;\"><name>One"
+        " &amp; &#x41;<![CDATA[</record> <b>]]></name></customer></stream>"
+        "<!-- </record> <record> --><?pi </record>?>\n"
+        "<stream name=\"orders\"><order number=\"A-1\" xmlns:o=\"urn:o\"><o:x/>"
+        "<item><title>T</title></item></order></stream></record>";
+    const std::string record2 =
+        "<record xmlns=\"urn:default\"><stream name=\"notes\"><n:note>kept</n:note>"
+        "</stream><other/><stream>nameless</stream></record>";
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"<?xml version=\"1.0\" encoding=\"utf-8\"?>",
+         "\n<records xmlns:n=\"urn:notes\">\n  " + record1 + "\n" + record2 +
+             "<!-- between --><?pi?>text &amp; more<![CDATA[<record>]]>\n<record/></records>\n"
+             "<!-- after -->\n"},
+        {"\xEF\xBB\xBF<?xml version=\"1.0\"?>",
+         "<records xmlns:n='urn:notes'\n>" + record2 + record1 + "</records  >"},
+        {"<?xml version=\"1.0\"?>", "<records/>"},
+    };
+    int n = 0;
+    for (const auto& [declaration, rest] : files) {
+        ++n;
+        const std::string cut = dir.Write("cut" + std::to_string(n) + ".xml", declaration + rest);
+        const std::string parsed = dir.Write("parsed" + std::to_string(n) + ".xml",
+                                             declaration + "<!DOCTYPE records>" + rest);
+        for (const char* format : {"json", "text"}) {
+            const auto fast = RunCli({"merge", "-j", "3", "--format", format, templatePath, cut});
+            const auto full =
+                RunCli({"merge", "-j", "3", "--format", format, templatePath, parsed});
+            EXPECT_EQ(fast.exitCode, full.exitCode) << cut << "\n" << fast.err << full.err;
+            EXPECT_EQ(fast.out, full.out) << cut;
+            EXPECT_EQ(std::regex_replace(fast.err,
+                                         std::regex("cut[0-9]|[0-9.]+ s, [0-9]+ records/s"), ""),
+                      std::regex_replace(full.err,
+                                         std::regex("parsed[0-9]|[0-9.]+ s, [0-9]+ records/s"), ""))
+                << cut;
+        }
+    }
+    const auto fromPipe =
+        RunCli({"merge", "--format", "json", templatePath, "-"}, files[0].first + files[0].second);
+    EXPECT_EQ(fromPipe.out,
+              RunCli({"merge", "--format", "json", templatePath, dir.Path() / "cut1.xml"}).out);
+}
+
+TEST_F(CliMerge, ABrokenRecordIsToldWhereItBreaksInTheFile) {
+    const std::string head = "<?xml version=\"1.0\"?>\n<records>\n"
+                             "<record><stream name=\"s\"><r>1</r></stream></record>\n";
+    struct Case {
+        std::string tail;
+        std::string error; // after "FILE:"
+    };
+    const std::vector<Case> cases = {
+        {"<record>\n <stream name=\"s\"><r>2</q></stream></record>\n</records>\n",
+         "5:27: Opening and ending tag mismatch: r line 5 and q"},
+        {"<record><stream name=\"s\"><r a=\"1\" a=\"2\"/></stream></record></records>",
+         "4:40: Attribute a redefined"},
+        {"<record><stream name=\"s\"><r>2</r>", "4:34: Premature end of data in tag stream line 4"},
+        {"</records>\n<extra/>", "5:1: Extra content at the end of the document"},
+        {"<other/></records>", "4:1: <other> where a <record> was expected"},
+    };
+    const std::string markup =
+        dir.Write("m.xml", "<body><intstgxml stream=\"s\" select=\"/r\"/></body>");
+    for (const Case& c : cases) {
+        const std::string records = dir.Write("broken.xml", head + c.tail);
+        const auto run = RunCli({"merge", "-j", "2", "--format", "text", markup, records});
+        EXPECT_EQ(run.exitCode, 1) << c.tail;
+        EXPECT_EQ(run.out, "--- record 1 ---\n1\n") << c.tail << "\n" << run.err;
+        EXPECT_NE(run.err.find(records + ":" + c.error + "\n"), std::string::npos) << c.tail << "\n"
+                                                                                   << run.err;
+    }
+}
+
 TEST(CliLookupWarnings, RenderWarnsOfEveryLookupThatWroteItsAlt) {
     TempDir dir;
     const std::string markup =

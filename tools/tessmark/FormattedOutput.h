@@ -26,8 +26,15 @@ bool MakeWriterOptions(const Options& options, const std::string& title, WriterO
 std::string FormatRendered(const WriterOptions& writer, const std::vector<SinkCall>& calls,
                            std::string* legend = nullptr);
 
-/// `calls` as they are shown: control characters escaped in text bound for a
+/// Where control characters are shown as escapes: in text bound for a
 /// terminal, and in style names bound for the colour legend on one.
+struct ControlsShown {
+    bool text = false;
+    bool styles = false;
+};
+ControlsShown ControlsShownFor(const Options& options);
+
+/// `calls` as they are shown (see ControlsShown).
 std::vector<SinkCall> ShownCalls(const Options& options, const std::vector<SinkCall>& calls);
 
 /// A failed resolution's code, named and explained.

@@ -105,8 +105,8 @@ merge: the RECORDS file, read as it comes (never held whole):
                  six digits): one file per record, each written as render -o
                  writes it and holding what render writes for the template
                  with that record's streams as --data files. Without {n}: all
-                 records to FILE (written whole at the end) or, without -o, to
-                 standard output as they come, in record order: text and ansi
+                 records to FILE (put in place at the end) or, without -o, to
+                 standard output, as they come, in record order: text and ansi
                  with a line "--- record N ---" before each record, json as one
                  array of {"record":N,"calls":[...]}, html each record's page
                  after a line "<!-- record N -->".

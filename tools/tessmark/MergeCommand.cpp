@@ -7,6 +7,7 @@
 #include "LookupCheck.h"
 #include "MarkupReasons.h"
 #include "MergeProgress.h"
+#include "MergeRecordSink.h"
 #include "ModuleLocation.h"
 #include "OutputFile.h"
 #include "OutputPattern.h"
@@ -20,21 +21,10 @@
 #include <map>
 #include <set>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace tessmark::cli {
 namespace {
-
-// What each record carries from its rendering thread to the output.
-struct RecordOutput {
-    std::string text; // the record's output, formatted (ansi: formatted on delivery)
-};
-
-bool RenderedNothing(const std::vector<SinkCall>& calls) {
-    for (const SinkCall& call : calls)
-        if (call.kind == SinkCall::Kind::Text && call.text && !call.text->empty())
-            return false;
-    return true;
-}
 
 // One output for every record: each format's own way of telling them apart.
 //   text, ansi  a line "--- record N ---" before each record's output
@@ -162,11 +152,15 @@ int RunMerge(const Options& options) {
     merge.captions = options.caption;
     merge.sharedBlobs = SharedBlobs(given);
     merge.threads = options.threads;
+    merge.prepare = &RecordsReader::Prepare;
+    // Each record formatted on its rendering thread as the calls come.
+    const ControlsShown shown = ControlsShownFor(options);
+    merge.sinks = [&writer, shown] { return std::make_unique<MergeRecordSink>(writer, shown); };
     merge.inspect = [&](MergeResult& result) {
         auto* extras = static_cast<RecordExtras*>(result.record.hostData.get());
-        if (extras != nullptr)
-            for (std::string& problem : extras->problems)
-                result.notes.push_back(std::move(problem));
+        for (std::string& problem : extras->problems)
+            result.notes.push_back(std::move(problem));
+        extras->problems.clear();
         if (!result.beganOutput)
             return;
         if (checkLookups) {
@@ -188,14 +182,10 @@ int RunMerge(const Options& options) {
             for (std::string& warning : lookups.Check(documentsOf, false))
                 result.notes.push_back(std::move(warning));
         }
-        if (RenderedNothing(result.calls))
+        if (!extras->wroteText)
             result.notes.emplace_back("it rendered nothing");
-        auto output = std::make_shared<RecordOutput>();
-        output->text = FormatRendered(writer, ShownCalls(options, result.calls));
-        result.calls.clear();
-        result.calls.shrink_to_fit();
-        result.record = MergeRecord(); // its documents are done with
-        result.record.hostData = std::move(output);
+        result.record.streams.clear(); // its documents are done with
+        result.record.streams.shrink_to_fit();
     };
 
     MergeProgress progress(options.progress, reader.Size());
@@ -207,15 +197,43 @@ int RunMerge(const Options& options) {
     };
 
     CombinedOutput combined(options.format);
-    std::string wholeFile; // -o FILE without {n}: written once, at the end
+    // -o FILE without {n}: written as the records come, put in place at the end.
+    OutputFile wholeFile;
+    if (!filePerRecord && !toStandardOutput && !wholeFile.Open(*options.outputPath, error)) {
+        PrintError("cannot write the output: " + error);
+        return kExitFailure;
+    }
     std::size_t records = 0;
     std::size_t failedRecords = 0;
     std::set<std::u16string> asked;
     bool templateRefused = false;
     bool outputFailed = false;
 
+    // The one output gets the records in blocks of about 64 KiB, not a
+    // write for each; a terminal gets each as it comes.
+    const std::size_t blockSize =
+        toStandardOutput && IsTerminal(STDOUT_FILENO) ? 0 : std::size_t{64} * 1024;
+    std::string pending;
+    const auto writePending = [&](bool all) {
+        if (pending.empty() || (!all && pending.size() < blockSize))
+            return true;
+        const bool written =
+            toStandardOutput ? WriteStdout(pending, error) : wholeFile.Append(pending, error);
+        pending.clear();
+        if (written)
+            return true;
+        progress.Clear();
+        PrintError("cannot write the output: " + error);
+        outputFailed = true;
+        return false;
+    };
+
     const MergeCallback deliver = [&](MergeResult& result) {
         const std::string label = "record " + std::to_string(result.number) + ": ";
+        const bool succeeded = Succeeded(result.hr);
+        // What standard error says of a record comes after the records before it.
+        if ((!result.beganOutput || !result.notes.empty() || !succeeded) && !writePending(true))
+            return false;
         if (!result.beganOutput) {
             // The same template for every record: it will not parse for any.
             progress.Clear();
@@ -230,9 +248,8 @@ int RunMerge(const Options& options) {
         for (const std::string& note : result.notes)
             warnings.Add(label + note);
         std::string output;
-        if (auto* done = static_cast<RecordOutput*>(result.record.hostData.get()))
-            output = std::move(done->text);
-        const bool succeeded = Succeeded(result.hr);
+        if (auto* extras = static_cast<RecordExtras*>(result.record.hostData.get()))
+            output = std::move(extras->output);
         if (!succeeded) {
             progress.Clear();
             PrintError(label + "resolution failed: " + DescribeResolutionFailure(result.hr));
@@ -246,15 +263,10 @@ int RunMerge(const Options& options) {
                 PrintError(label + "cannot write the output: " + error);
                 ++failedRecords;
             }
-        } else if (toStandardOutput) {
-            if (!WriteStdout(combined.Piece(result.number, output), error)) {
-                progress.Clear();
-                PrintError("cannot write the output: " + error);
-                outputFailed = true;
-                return false;
-            }
         } else {
-            wholeFile += combined.Piece(result.number, output);
+            pending += combined.Piece(result.number, output);
+            if (!writePending(false))
+                return false;
         }
         progress.Update(records, bytesRead.load(std::memory_order_relaxed));
         return true;
@@ -275,10 +287,9 @@ int RunMerge(const Options& options) {
     if (templateRefused)
         return kExitFailure;
     if (!filePerRecord && !outputFailed) {
-        const std::string end = combined.End();
-        const bool written = toStandardOutput
-                                 ? WriteStdout(end, error)
-                                 : WriteFileWhole(*options.outputPath, wholeFile + end, error);
+        pending += combined.End();
+        const bool written =
+            toStandardOutput ? WriteStdout(pending, error) : wholeFile.Commit(pending, error);
         if (!written) {
             PrintError("cannot write the output: " + error);
             outputFailed = true;

@@ -138,6 +138,13 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
     return true;
 }
 
+bool OutputFile::Append(std::string_view bytes, std::string& error) {
+    State& state = *state_;
+    if (WriteAll(state.fd, bytes))
+        return true;
+    return state.Fail("write", error);
+}
+
 bool OutputFile::Commit(std::string_view bytes, std::string& error) {
     State& state = *state_;
     const bool written = WriteAll(state.fd, bytes);

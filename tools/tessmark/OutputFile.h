@@ -25,8 +25,12 @@ public:
     /// device or FIFO, which may wait for a reader). False, with `error`
     /// set, when it cannot.
     bool Open(const std::string& path, std::string& error);
-    /// Writes `bytes` and puts them in place. False, with `error` set, when
-    /// a write, the close or the rename fails.
+    /// Writes `bytes` ahead of the rest, so that a long output need not be
+    /// held in memory. False, with `error` set, when the write fails; the
+    /// target stays as it was.
+    bool Append(std::string_view bytes, std::string& error);
+    /// Writes `bytes` and puts the whole in place. False, with `error` set,
+    /// when a write, the close or the rename fails.
     bool Commit(std::string_view bytes, std::string& error);
 
 private:

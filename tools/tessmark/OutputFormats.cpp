@@ -1,57 +1,94 @@
 #include "OutputFormats.h"
 
-#include "OutputBlocks.h"
-
 #include <nlohmann/json.hpp>
+
+#include <utility>
 
 namespace tessmark::cli {
 namespace {
 
 using Json = nlohmann::ordered_json; // keys in the order written
 
-Json JsonValue(const std::optional<std::u16string>& text) {
-    return text ? Json(ToUtf8(*text)) : Json(nullptr);
+Json JsonValue(const char16_t* text) {
+    return text ? Json(ToUtf8(text)) : Json(nullptr);
 }
 
-Json JsonObject(const SinkCall& call) {
-    switch (call.kind) {
-    case SinkCall::Kind::Begin:
-        return Json{{"call", "begin"}};
-    case SinkCall::Kind::Text:
-        return Json{
-            {"call", "text"}, {"text", JsonValue(call.text)}, {"style", JsonValue(call.style)}};
-    case SinkCall::Kind::Paragraph:
-        return Json{{"call", "paragraph"}, {"style", JsonValue(call.style)}};
-    }
-    return Json::object();
+void Append(std::string& out, const Json& object) {
+    out += object.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 } // namespace
 
-std::string FormatAsText(const std::vector<SinkCall>& calls) {
-    std::string out;
-    const std::vector<OutputBlock> blocks = SplitIntoBlocks(calls);
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
-        if (i > 0)
-            out += '\n';
-        for (const SinkCall* run : blocks[i].runs)
-            out += ToUtf8(*run->text);
+std::string CallFormatter::Format(const std::vector<SinkCall>& calls) {
+    const auto pointer = [](const std::optional<std::u16string>& text) {
+        return text ? text->c_str() : nullptr;
+    };
+    for (const SinkCall& call : calls) {
+        switch (call.kind) {
+        case SinkCall::Kind::Begin:
+            Begin();
+            break;
+        case SinkCall::Kind::Text:
+            Text(pointer(call.text), pointer(call.style));
+            break;
+        case SinkCall::Kind::Paragraph:
+            Paragraph(pointer(call.style));
+            break;
+        }
     }
-    if (!out.empty() && out.back() != '\n')
-        out += '\n';
-    return out;
+    return Finish();
+}
+
+void TextFormatter::Text(const char16_t* text, const char16_t*) {
+    if (text == nullptr || *text == 0)
+        return;
+    AppendUtf8(out_, text);
+    written_ = true;
+}
+
+// A new line for each break once something has been written.
+void TextFormatter::Paragraph(const char16_t*) {
+    if (written_)
+        out_ += '\n';
+}
+
+std::string TextFormatter::Finish() {
+    if (!out_.empty() && out_.back() != '\n')
+        out_ += '\n';
+    written_ = false;
+    return std::exchange(out_, std::string());
+}
+
+std::string FormatAsText(const std::vector<SinkCall>& calls) {
+    return TextFormatter().Format(calls);
+}
+
+void JsonFormatter::Separate() {
+    out_ += out_.empty() ? "[\n" : ",\n";
+}
+
+void JsonFormatter::Begin() {
+    Separate();
+    Append(out_, Json{{"call", "begin"}});
+}
+
+void JsonFormatter::Text(const char16_t* text, const char16_t* style) {
+    Separate();
+    Append(out_, Json{{"call", "text"}, {"text", JsonValue(text)}, {"style", JsonValue(style)}});
+}
+
+void JsonFormatter::Paragraph(const char16_t* style) {
+    Separate();
+    Append(out_, Json{{"call", "paragraph"}, {"style", JsonValue(style)}});
+}
+
+std::string JsonFormatter::Finish() {
+    out_ += out_.empty() ? "[]\n" : "\n]\n";
+    return std::exchange(out_, std::string());
 }
 
 std::string FormatAsJson(const std::vector<SinkCall>& calls) {
-    if (calls.empty())
-        return "[]\n";
-    std::string out = "[\n";
-    for (std::size_t i = 0; i < calls.size(); ++i) {
-        out += JsonObject(calls[i]).dump(-1, ' ', false, Json::error_handler_t::replace);
-        out += i + 1 < calls.size() ? ",\n" : "\n";
-    }
-    out += "]\n";
-    return out;
+    return JsonFormatter().Format(calls);
 }
 
 } // namespace tessmark::cli

@@ -13,13 +13,48 @@
 
 namespace tessmark::cli {
 
+/// One resolution formatted call by call, as the sink receives them, so
+/// that none need be kept. Finish gives the bytes and starts over.
+class CallFormatter {
+public:
+    virtual ~CallFormatter() = default;
+    virtual void Begin() = 0;
+    virtual void Text(const char16_t* text, const char16_t* style) = 0;
+    virtual void Paragraph(const char16_t* style) = 0;
+    virtual std::string Finish() = 0;
+    /// The calls of a whole resolution, then Finish.
+    std::string Format(const std::vector<SinkCall>& calls);
+};
+
 /// The runs as UTF-8, each paragraph break as "\n" once something has been
 /// written (so a text never starts with a blank line); a final "\n" is added
 /// to output that is not empty and does not end with one.
+class TextFormatter final : public CallFormatter {
+public:
+    void Begin() override {}
+    void Text(const char16_t* text, const char16_t* style) override;
+    void Paragraph(const char16_t* style) override;
+    std::string Finish() override;
+
+private:
+    std::string out_;
+    bool written_ = false; // a run with text came
+};
 std::string FormatAsText(const std::vector<SinkCall>& calls);
 
 /// A JSON array, one object per call and per line; "[]" when there were none.
 /// Every call is kept, the paragraph breaks before any text included.
+class JsonFormatter final : public CallFormatter {
+public:
+    void Begin() override;
+    void Text(const char16_t* text, const char16_t* style) override;
+    void Paragraph(const char16_t* style) override;
+    std::string Finish() override;
+
+private:
+    void Separate();
+    std::string out_;
+};
 std::string FormatAsJson(const std::vector<SinkCall>& calls);
 
 /// As FormatAsText, each style that shows in its own terminal colour or

@@ -1,16 +1,22 @@
 #include "RecordsReader.h"
 
 #include "InputFiles.h"
+#include "RecordSplitter.h"
 
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 #include <libxml/xmlreader.h>
+#include <libxml/xmlversion.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace tessmark::cli {
 namespace {
@@ -167,7 +173,182 @@ void OnReaderError(void* userData, xmlErrorPtr error) {
         first->cause.pop_back();
 }
 
+// One record's streams, from its element, as the module reads them: each
+// child element of a <stream> one document.
+void ReadStreams(xmlNode* element, MergeRecord& record, RecordExtras& extras) {
+    record.streams.clear();
+    for (xmlNode* child = element->children; child != nullptr; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE)
+            continue;
+        if (!NameIs(child, "stream")) {
+            std::string& problem = extras.problems.emplace_back("<");
+            problem += reinterpret_cast<const char*>(child->name);
+            problem += "> in a record is not a <stream>; it was passed over";
+            continue;
+        }
+        xmlChar* streamName = xmlGetNoNsProp(child, reinterpret_cast<const xmlChar*>("name"));
+        const std::string stream = streamName ? reinterpret_cast<const char*>(streamName) : "";
+        xmlFree(streamName);
+        if (stream.empty()) {
+            extras.problems.push_back("a <stream> without a name was passed over");
+            continue;
+        }
+        std::vector<std::string> texts;
+        for (xmlNode* root = child->children; root != nullptr; root = root->next) {
+            if (root->type != XML_ELEMENT_NODE)
+                continue;
+            std::string& text = texts.emplace_back();
+            AppendNode(text, root, true);
+        }
+        record.streams.emplace_back(ToUtf16(stream), std::move(texts));
+    }
+}
+
+ssize_t ReadSome(int fd, char* into, std::size_t size) {
+    for (;;) {
+        const ssize_t got = ::read(fd, into, size);
+        if (got >= 0 || errno != EINTR)
+            return got;
+    }
+}
+
+struct FreeDoc {
+    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+};
+using DocPtr = std::unique_ptr<xmlDoc, FreeDoc>;
+
+// The parser each rendering thread reads its records with: one context,
+// reused, without a dictionary of its own per document, so that no record
+// takes libxml2's process-wide locks. A fresh context now and then keeps
+// the names it has seen from piling up.
+class RecordParser {
+public:
+    RecordParser() = default;
+    RecordParser(const RecordParser&) = delete;
+    RecordParser& operator=(const RecordParser&) = delete;
+    ~RecordParser() { Drop(); }
+
+    DocPtr Read(const std::string& text) {
+        if (context_ == nullptr || uses_ >= kUsesPerContext) {
+            Drop();
+            context_ = xmlNewParserCtxt();
+            if (context_ == nullptr)
+                throw std::bad_alloc();
+            uses_ = 0;
+        }
+        ++uses_;
+#if LIBXML_VERSION < 21100
+        // Here xmlCtxtReadMemory's input asks for more bytes at every
+        // look-ahead check near its end, growing its buffer each time, which
+        // is always for a record; an input over static memory never does.
+        xmlCtxtReset(context_);
+        xmlParserInputBufferPtr buffer = xmlParserInputBufferCreateStatic(
+            text.data(), static_cast<int>(text.size()), XML_CHAR_ENCODING_NONE);
+        if (buffer == nullptr)
+            throw std::bad_alloc();
+        xmlParserInputPtr input = xmlNewIOInputStream(context_, buffer, XML_CHAR_ENCODING_NONE);
+        if (input == nullptr) {
+            xmlFreeParserInputBuffer(buffer);
+            throw std::bad_alloc();
+        }
+        if (inputPush(context_, input) < 0) {
+            xmlFreeInputStream(input);
+            throw std::bad_alloc();
+        }
+        xmlCtxtUseOptions(context_, kReaderOptions | XML_PARSE_NODICT);
+        xmlParseDocument(context_);
+        DocPtr doc(std::exchange(context_->myDoc, nullptr));
+        if (!context_->wellFormed)
+            doc.reset();
+        xmlFreeInputStream(inputPop(context_)); // it reads `text`, which goes now
+        return doc;
+#else
+        return DocPtr(xmlCtxtReadMemory(context_, text.data(), static_cast<int>(text.size()),
+                                        nullptr, nullptr, kReaderOptions | XML_PARSE_NODICT));
+#endif
+    }
+
+private:
+    static constexpr unsigned kUsesPerContext = 4096;
+
+    void Drop() {
+        if (context_ != nullptr)
+            xmlFreeParserCtxt(context_);
+        context_ = nullptr;
+    }
+
+    xmlParserCtxtPtr context_ = nullptr;
+    unsigned uses_ = 0;
+};
+
+std::string Place(const std::string& name, std::uint64_t line, std::uint64_t column) {
+    // Appended piece by piece: GCC 12 warns (-Wrestrict) of ":" + a string here.
+    std::string where = name;
+    if (line > 0) {
+        where += ':';
+        where += std::to_string(line);
+    }
+    if (line > 0 && column > 0) {
+        where += ':';
+        where += std::to_string(column);
+    }
+    return where;
+}
+
 } // namespace
+
+/// Where a fast-read file's records stand: its name and its root's start tag.
+struct RecordsOrigin {
+    std::string name;
+    std::string rootTag;
+    TextPlace rootPlace;
+
+    // Why `record` (its text, from "<record") is not well-formed, as the
+    // parser says it of the whole file: the record is parsed again with
+    // white space before it, so that it stands where it stood, and the
+    // parser's lines and columns (its message's too) are the file's.
+    std::string Diagnose(std::string_view record, TextPlace where, bool complete) const {
+        std::string text(rootPlace.line - 1, '\n');
+        text.append(rootPlace.column - 1, ' ');
+        text += rootTag;
+        TextPlace after = rootPlace;
+        for (const char c : rootTag) {
+            if (c == '\n') {
+                ++after.line;
+                after.column = 1;
+            } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+                ++after.column;
+            }
+        }
+        if (where.line > after.line) {
+            text.append(where.line - after.line, '\n');
+            text.append(where.column - 1, ' ');
+        } else if (where.column > after.column) {
+            text.append(where.column - after.column, ' ');
+        }
+        text += record;
+        if (complete)
+            text += "</records>";
+        FirstError first;
+        xmlParserCtxtPtr context = xmlNewParserCtxt();
+        if (context == nullptr)
+            return Place(name, where.line, where.column) + ": not well-formed";
+        // The parser goes on after some errors: the first one counts.
+        context->_private = &first;
+        context->sax->serror = [](void* parser, xmlErrorPtr error) {
+            OnReaderError(static_cast<xmlParserCtxtPtr>(parser)->_private, error);
+        };
+        if (text.size() <= INT_MAX)
+            DocPtr(xmlCtxtReadMemory(context, text.data(), static_cast<int>(text.size()), nullptr,
+                                     nullptr, kReaderOptions | XML_PARSE_NODICT));
+        xmlFreeParserCtxt(context);
+        if (first.cause.empty())
+            return Place(name, where.line, where.column) + ": not well-formed";
+        return Place(name, static_cast<std::uint64_t>(first.line),
+                     static_cast<std::uint64_t>(first.column)) +
+               ": " + first.cause;
+    }
+};
 
 struct RecordsReader::Reader {
     xmlTextReaderPtr reader = nullptr;
@@ -175,6 +356,8 @@ struct RecordsReader::Reader {
     bool ownsFd = false;
     bool positioned = false; // the reader already stands on the next node
     FirstError error;
+    std::unique_ptr<RecordSplitter> splitter; // null once the parser reads the file
+    std::string prefix;                       // read by the splitter, not yet by the parser
 
     ~Reader() {
         if (reader != nullptr)
@@ -182,6 +365,21 @@ struct RecordsReader::Reader {
         if (ownsFd)
             ::close(fd);
     }
+
+    static int ReadInput(void* context, char* buffer, int size) {
+        auto* self = static_cast<Reader*>(context);
+        if (size <= 0)
+            return 0;
+        if (!self->prefix.empty()) {
+            const std::size_t count = std::min(self->prefix.size(), static_cast<std::size_t>(size));
+            std::memcpy(buffer, self->prefix.data(), count);
+            self->prefix.erase(0, count);
+            return static_cast<int>(count);
+        }
+        const ssize_t got = ReadSome(self->fd, buffer, static_cast<std::size_t>(size));
+        return got < 0 ? -1 : static_cast<int>(got);
+    }
+    static int CloseInput(void*) { return 0; }
 };
 
 RecordsReader::RecordsReader(const std::string& path)
@@ -199,15 +397,30 @@ RecordsReader::RecordsReader(const std::string& path)
     struct stat info {};
     if (::fstat(reader_->fd, &info) == 0 && S_ISREG(info.st_mode))
         size_ = static_cast<std::uint64_t>(info.st_size);
-    reader_->reader = xmlReaderForFd(reader_->fd, nullptr, nullptr, kReaderOptions);
-    if (reader_->reader == nullptr) {
-        error_ = "cannot read " + DisplayName(path) + ": out of memory";
-        return;
-    }
-    xmlTextReaderSetStructuredErrorHandler(reader_->reader, OnReaderError, &reader_->error);
+    const int fd = reader_->fd;
+    const std::string shown = DisplayName(path);
+    reader_->splitter = std::make_unique<RecordSplitter>([fd, shown](char* into, std::size_t size) {
+        const ssize_t got = ReadSome(fd, into, size);
+        if (got < 0)
+            throw std::runtime_error("cannot read " + shown + ": " + std::strerror(errno));
+        return static_cast<std::size_t>(got);
+    });
 }
 
 RecordsReader::~RecordsReader() = default;
+
+// The file from its first byte through libxml2's reader: the bytes the
+// splitter read first, then the rest.
+bool RecordsReader::StartParser() {
+    reader_->prefix = reader_->splitter->Buffered();
+    reader_->splitter.reset();
+    reader_->reader = xmlReaderForIO(&Reader::ReadInput, &Reader::CloseInput, reader_.get(),
+                                     nullptr, nullptr, kReaderOptions);
+    if (reader_->reader == nullptr)
+        throw std::runtime_error("cannot read " + name_ + ": out of memory");
+    xmlTextReaderSetStructuredErrorHandler(reader_->reader, OnReaderError, &reader_->error);
+    return true;
+}
 
 void RecordsReader::Fail(const std::string& cause) {
     finished_ = true;
@@ -238,6 +451,8 @@ bool RecordsReader::Advance() {
 }
 
 std::uint64_t RecordsReader::BytesRead() const {
+    if (reader_->splitter)
+        return reader_->splitter->BytesRead();
     if (reader_->reader == nullptr)
         return 0;
     const long consumed = xmlTextReaderByteConsumed(reader_->reader);
@@ -245,6 +460,77 @@ std::uint64_t RecordsReader::BytesRead() const {
 }
 
 bool RecordsReader::Next(MergeRecord& record) {
+    if (finished_ || !error_.empty())
+        return false;
+    RecordSplitter* splitter = reader_->splitter.get();
+    if (splitter == nullptr)
+        return NextParsed(record);
+    try {
+        if (!started_) {
+            started_ = true;
+            if (splitter->Begin() == RecordSplitter::Start::NeedsParser) {
+                started_ = false;
+                StartParser();
+                return NextParsed(record);
+            }
+            origin_ = std::make_shared<RecordsOrigin>(
+                RecordsOrigin{name_, splitter->RootTag(), splitter->RootPlace()});
+        }
+        auto extras = std::make_shared<RecordExtras>();
+        extras->text = origin_->rootTag;
+        TextPlace where;
+        if (!splitter->Next(extras->text, where, extras->complete)) {
+            finished_ = true;
+            return false;
+        }
+        if (!extras->complete) {
+            finished_ = true;
+            const std::string_view text(extras->text);
+            throw std::runtime_error(
+                origin_->Diagnose(text.substr(origin_->rootTag.size()), where, false));
+        }
+        extras->text += "</records>";
+        extras->origin = origin_;
+        extras->line = where.line;
+        extras->column = where.column;
+        record.streams.clear();
+        record.hostData = std::move(extras);
+        return true;
+    } catch (const SplitFailure& failure) {
+        finished_ = true;
+        throw std::runtime_error(Place(name_, failure.place.line, failure.place.column) + ": " +
+                                 failure.what());
+    }
+}
+
+void RecordsReader::Prepare(MergeRecord& record) {
+    auto* extras = static_cast<RecordExtras*>(record.hostData.get());
+    if (extras == nullptr || !extras->origin)
+        return;
+    const std::shared_ptr<const RecordsOrigin> origin = std::move(extras->origin);
+    const std::string text = std::move(extras->text);
+    extras->text = std::string();
+    const TextPlace where{extras->line, extras->column};
+    const std::string_view recordText = std::string_view(text).substr(
+        origin->rootTag.size(), text.size() - origin->rootTag.size() - 10);
+    if (text.size() > INT_MAX)
+        throw std::runtime_error(Place(origin->name, where.line, where.column) +
+                                 ": the record is larger than 2 GB");
+    thread_local RecordParser parser;
+    const DocPtr doc = parser.Read(text);
+    if (!doc)
+        throw std::runtime_error(origin->Diagnose(recordText, where, true));
+    xmlNode* element = xmlDocGetRootElement(doc.get());
+    element = element ? element->children : nullptr;
+    while (element != nullptr && element->type != XML_ELEMENT_NODE)
+        element = element->next;
+    if (element == nullptr) // the splitter cut out a record: this cannot be
+        throw std::runtime_error(Place(origin->name, where.line, where.column) +
+                                 ": not well-formed");
+    ReadStreams(element, record, *extras);
+}
+
+bool RecordsReader::NextParsed(MergeRecord& record) {
     if (failedAhead_)
         Fail("not well-formed");
     if (finished_ || reader_->reader == nullptr)
@@ -269,32 +555,7 @@ bool RecordsReader::Next(MergeRecord& record) {
             Fail("not well-formed");
 
         auto extras = std::make_shared<RecordExtras>();
-        record.streams.clear();
-        for (xmlNode* child = element->children; child != nullptr; child = child->next) {
-            if (child->type != XML_ELEMENT_NODE)
-                continue;
-            if (!NameIs(child, "stream")) {
-                extras->problems.push_back("<" +
-                                           std::string(reinterpret_cast<const char*>(child->name)) +
-                                           "> in a record is not a <stream>; it was passed over");
-                continue;
-            }
-            xmlChar* streamName = xmlGetNoNsProp(child, reinterpret_cast<const xmlChar*>("name"));
-            const std::string stream = streamName ? reinterpret_cast<const char*>(streamName) : "";
-            xmlFree(streamName);
-            if (stream.empty()) {
-                extras->problems.push_back("a <stream> without a name was passed over");
-                continue;
-            }
-            std::vector<std::string> texts;
-            for (xmlNode* root = child->children; root != nullptr; root = root->next) {
-                if (root->type != XML_ELEMENT_NODE)
-                    continue;
-                std::string& text = texts.emplace_back();
-                AppendNode(text, root, true);
-            }
-            record.streams.emplace_back(ToUtf16(stream), std::move(texts));
-        }
+        ReadStreams(element, record, *extras);
         record.hostData = std::move(extras);
         // Past the record: the reader frees the subtree it expanded.
         const int status = xmlTextReaderNext(reader);

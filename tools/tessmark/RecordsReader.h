@@ -12,6 +12,11 @@
 // Each child element of a stream is one document of that stream for that
 // record, in order; it becomes the document's root element, with every
 // namespace declaration in scope where it stood.
+//
+// Next does little: in a UTF-8 file without a DOCTYPE it only cuts out each
+// record's text (RecordSplitter), and Prepare, on a rendering thread, parses
+// it into the streams' documents. Any other file is read through libxml2's
+// reader, and Next gives the record whole.
 #ifndef TESSMARK_TOOLS_TESSMARK_RECORDSREADER_H
 #define TESSMARK_TOOLS_TESSMARK_RECORDSREADER_H
 
@@ -25,10 +30,25 @@
 
 namespace tessmark::cli {
 
+struct RecordsOrigin;
+
 /// What the command attaches to each record it reads.
 struct RecordExtras {
     /// What was wrong with the record's shape (elements passed over).
     std::vector<std::string> problems;
+
+    /// Until Prepare: the record's text inside the <records> start tag, and
+    /// where it stands in the file.
+    std::string text;
+    std::shared_ptr<const RecordsOrigin> origin;
+    std::uint64_t line = 0;
+    std::uint64_t column = 0;
+    bool complete = true;
+
+    /// What the record rendered: its output, formatted, and whether any
+    /// text was written.
+    std::string output;
+    bool wroteText = false;
 };
 
 class RecordsReader {
@@ -42,11 +62,16 @@ public:
     /// Why the file could not be opened, or "".
     const std::string& Error() const { return error_; }
 
-    /// Fills `record` with the next record (its extras in hostData) and
-    /// returns true; false after the last. Throws std::runtime_error
+    /// Gives `record` the next record (its extras in hostData) and returns
+    /// true; false after the last. Throws std::runtime_error
     /// ("FILE:LINE:COLUMN: cause") where the file is not well-formed or is
-    /// not a records file.
+    /// not a records file. Prepare fills in its streams.
     bool Next(MergeRecord& record);
+
+    /// Reads the streams of a record that Next gave, on any thread. Throws
+    /// std::runtime_error ("FILE:LINE:COLUMN: cause") where it is not
+    /// well-formed: the records file ends before it.
+    static void Prepare(MergeRecord& record);
 
     /// Bytes of the file read so far, and its size when it has one.
     std::uint64_t BytesRead() const;
@@ -55,9 +80,12 @@ public:
 private:
     [[noreturn]] void Fail(const std::string& cause);
     bool Advance(); // one xmlTextReaderRead; false at the end
+    bool StartParser();
+    bool NextParsed(MergeRecord& record);
 
     struct Reader;
     std::unique_ptr<Reader> reader_;
+    std::shared_ptr<RecordsOrigin> origin_;
     std::string name_;
     std::string error_;
     std::optional<std::uint64_t> size_;

@@ -64,13 +64,19 @@ std::string DescribeResolutionFailure(HRESULT hr) {
            " characters (a paragraph break counts as one), or memory ran out";
 }
 
-std::vector<SinkCall> ShownCalls(const Options& options, const std::vector<SinkCall>& calls) {
+ControlsShown ControlsShownFor(const Options& options) {
     const bool textual =
         options.format == OutputFormat::Text || options.format == OutputFormat::Ansi;
-    const bool text = textual && WritesToStandardOutput(options) && IsTerminal(STDOUT_FILENO);
-    const bool styles =
+    ControlsShown shown;
+    shown.text = textual && WritesToStandardOutput(options) && IsTerminal(STDOUT_FILENO);
+    shown.styles =
         options.format == OutputFormat::Ansi && WantsColour(options) && IsTerminal(STDERR_FILENO);
-    return text || styles ? ShowControlsIn(calls, text, styles) : calls;
+    return shown;
+}
+
+std::vector<SinkCall> ShownCalls(const Options& options, const std::vector<SinkCall>& calls) {
+    const ControlsShown shown = ControlsShownFor(options);
+    return shown.text || shown.styles ? ShowControlsIn(calls, shown.text, shown.styles) : calls;
 }
 
 bool MakeWriterOptions(const Options& options, const std::string& title, WriterOptions& writer,

@@ -3,11 +3,14 @@
 //
 //   tessmark::MergeRecord   the documents of each stream of one record
 //   tessmark::MergeResult   what one record rendered
+//   tessmark::MergeSink     a host's own sink for the records, one per thread
 //   tessmark::MergeOptions  the template, the shared streams, the threads
 //   tessmark::Merge         pulls records, renders them, delivers the results
 //
 // Records are pulled from the host's source one at a time, as the threads
-// need them, and at most `window` of them are pulled and not yet delivered:
+// need them; what the source need not do in order (parse a record's text,
+// say) the host does in MergeOptions::prepare, on the rendering threads. At
+// most `window` of them are pulled and not yet delivered:
 // memory stays bounded whatever the number of records. Each thread keeps one
 // component; between its records it forgets only the record's own streams
 // (ISourceDataCache), so the shared streams stay parsed. A module without
@@ -21,7 +24,6 @@
 #include "TessmarkHost.h"
 
 #include <algorithm>
-#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -53,7 +55,7 @@ struct MergeResult {
     std::size_t number = 0;         // 1-based, in the order the source gave the records
     HRESULT hr = S_OK;              // the resolution's result
     bool beganOutput = false;       // false when the template did not parse
-    std::vector<SinkCall> calls;    // what the sink received, in order
+    std::vector<SinkCall> calls;    // what the sink received, in order (none with a MergeSink)
     std::set<std::u16string> asked; // the streams the module asked the provider for
     MergeRecord record;             // the record itself, handed back
     std::vector<std::string> notes; // what MergeOptions::inspect added
@@ -63,9 +65,28 @@ struct MergeResult {
 /// when there are no more. Called by one thread at a time, never after it
 /// returned false. An exception ends the merge after the records before it.
 using MergeSource = std::function<bool(MergeRecord& record)>;
+/// Readies a record the source gave for its resolution, on the rendering
+/// thread. An exception ends the merge after the records before it, as one
+/// from the source does.
+using MergePrepare = std::function<void(MergeRecord& record)>;
 /// Receives each result, in record order, on the thread that called Merge.
 /// Returning false stops the merge (records not yet delivered are dropped).
 using MergeCallback = std::function<bool(MergeResult& result)>;
+
+/// A sink of the host's own that a thread resolves each of its records
+/// into, in place of the CallRecorder that fills MergeResult::calls: a host
+/// that formats the output as it comes keeps no copy of the calls. Called
+/// on one thread only; it must not let an exception out of a sink call.
+class MergeSink : public SinkBase {
+public:
+    virtual ~MergeSink() = default;
+
+    /// Before each record's resolution: what the previous one wrote is gone.
+    virtual void StartRecord(MergeResult& result) = 0;
+    /// After it, `result.hr` set: what the record wrote goes into `result`
+    /// (its record's hostData, say).
+    virtual void FinishRecord(MergeResult& result) = 0;
+};
 
 /// What a merge renders with, and how.
 struct MergeOptions {
@@ -75,7 +96,12 @@ struct MergeOptions {
     /// Streams every record shares: their blobs (see BuildBlob), by name.
     std::map<std::u16string, std::string> sharedBlobs;
     unsigned threads = 0;   // 0: one per core
-    std::size_t window = 0; // records pulled and not yet delivered, at most; 0: 16 per thread
+    std::size_t window = 0; // records pulled and not yet delivered, at most; 0: 64 per thread
+    /// Called on the rendering thread with each record before it is
+    /// rendered. May be empty.
+    MergePrepare prepare;
+    /// Makes one thread's sink; empty: each result's calls are recorded.
+    std::function<std::unique_ptr<MergeSink>()> sinks;
     /// Called on the rendering thread with each result before it is queued,
     /// so that a host's per-record checks run in parallel too. May be empty.
     std::function<void(MergeResult& result)> inspect;
@@ -129,8 +155,13 @@ public:
     MergeRenderer(const Module& module, const MergeOptions& options)
         : module_(module), options_(options), provider_(options.sharedBlobs) {}
 
-    /// Makes the component; its result code.
+    /// Makes the component (and the host's sink); its result code.
     HRESULT Start() {
+        if (options_.sinks && !sink_) {
+            sink_ = options_.sinks();
+            if (!sink_)
+                return E_FAIL;
+        }
         auto [hr, component] = module_.CreateComponent();
         if (Failed(hr))
             return hr;
@@ -171,22 +202,56 @@ public:
                 return;
             }
         }
-        CallRecorder sink;
-        result.hr = component_->ResolveTaggedText(
-            options_.docPath ? options_.docPath->c_str() : nullptr, options_.markup.c_str(),
-            options_.captions ? 1 : 0, &sink);
-        result.beganOutput = sink.BeganOutput();
-        result.calls = sink.Calls();
+        if (sink_) {
+            began_.began = false;
+            sink_->StartRecord(result);
+            began_.sink = sink_.get();
+            result.hr = Resolve(&began_);
+            result.beganOutput = began_.began;
+            sink_->FinishRecord(result);
+        } else {
+            CallRecorder sink;
+            result.hr = Resolve(&sink);
+            result.beganOutput = sink.BeganOutput();
+            result.calls = sink.Calls();
+        }
         result.asked = std::move(provider_.asked);
         provider_.asked.clear();
     }
 
 private:
+    // The host's sink, and whether the module began output: a template that
+    // does not parse never does.
+    class NotingBegin final : public SinkBase {
+    public:
+        MergeSink* sink = nullptr;
+        bool began = false;
+
+        HRESULT TESSMARK_CALL BeginOutput() override {
+            began = true;
+            return sink->BeginOutput();
+        }
+        HRESULT TESSMARK_CALL AppendText(const char16_t* text, const char16_t* style) override {
+            return sink->AppendText(text, style);
+        }
+        HRESULT TESSMARK_CALL AppendParagraph(const char16_t* style) override {
+            return sink->AppendParagraph(style);
+        }
+    };
+
+    HRESULT Resolve(TextSink* sink) {
+        return component_->ResolveTaggedText(options_.docPath ? options_.docPath->c_str() : nullptr,
+                                             options_.markup.c_str(), options_.captions ? 1 : 0,
+                                             sink);
+    }
+
     const Module& module_;
     const MergeOptions& options_;
     MergeProvider provider_;
     ComPtr<ITaggedText> component_;
     ComPtr<ISourceDataCache> cache_;
+    std::unique_ptr<MergeSink> sink_;
+    NotingBegin began_;
 };
 
 } // namespace detail
@@ -207,6 +272,8 @@ inline MergeOutcome MergeOnThisThread(const Module& module, const MergeOptions& 
         if (!source(result.record))
             break;
         result.number = number;
+        if (options.prepare)
+            options.prepare(result.record);
         renderer.Render(result);
         if (options.inspect)
             options.inspect(result);
@@ -223,9 +290,10 @@ inline MergeOutcome MergeOnThisThread(const Module& module, const MergeOptions& 
 /// Resolves `options.markup` once for each record `source` gives, on
 /// `options.threads` threads, and hands each result to `deliver` in record
 /// order. Returns once every record pulled is delivered (or the callback
-/// stopped the merge). An exception from the source, the inspect hook or
-/// the callback is raised again here, after every thread has ended; one
-/// from the source comes after the records before it were delivered.
+/// stopped the merge). An exception from the source, the prepare or inspect
+/// hook or the callback is raised again here, after every thread has ended;
+/// one from the source or the prepare hook comes after the records before
+/// it were delivered.
 inline MergeOutcome Merge(const Module& module, const MergeOptions& options,
                           const MergeSource& source, const MergeCallback& deliver) {
     unsigned threads = options.threads;
@@ -233,12 +301,11 @@ inline MergeOutcome Merge(const Module& module, const MergeOptions& options,
         threads = std::thread::hardware_concurrency();
     if (threads <= 1)
         return detail::MergeOnThisThread(module, options, source, deliver);
-    const std::size_t window = options.window > 0 ? options.window : std::size_t{16} * threads;
-    // Results are handed over in batches, so that a cheap record does not
-    // cost a wake-up of each side: the caller's thread is woken once half
-    // the window is ready (or the window is full, or a thread ended), the
-    // workers once half of it is free again (or the caller is about to wait).
-    const std::size_t batch = window / 2 > 0 ? window / 2 : 1;
+    // A wide window, so that the threads seldom wait for the one record
+    // the caller's thread waits for. Each side is woken only when it can go
+    // on: the caller's thread when the record it waits for is ready (it then
+    // takes every one that follows), a worker when a delivery frees a slot.
+    const std::size_t window = options.window > 0 ? options.window : std::size_t{64} * threads;
     constexpr std::size_t kPullBatch = 8;
 
     std::mutex lock; // guards everything below but the source
@@ -256,7 +323,11 @@ inline MergeOutcome Merge(const Module& module, const MergeOptions& options,
     bool sourceDone = false;
     bool stopping = false;
     HRESULT failure = S_OK;
-    std::exception_ptr raised;
+    std::exception_ptr raised;       // from a resolution, the inspect hook or the callback
+    std::exception_ptr sourceRaised; // from the source
+    // The first record whose prepare step failed: the merge ends before it.
+    std::size_t cutAt = static_cast<std::size_t>(-1);
+    std::exception_ptr cutRaised;
 
     auto work = [&] {
         detail::MergeRenderer renderer(module, options);
@@ -270,17 +341,14 @@ inline MergeOutcome Merge(const Module& module, const MergeOptions& options,
         for (;;) {
             const auto mayPull = [&] { return stopping || sourceDone || reserved < window; };
             if (!mayPull()) {
-                // The window is full: what is ready must go out first.
-                if (delivererWaiting && ready.count(nextToDeliver) > 0)
-                    nextIsReady.notify_one();
                 ++workersWaiting;
                 workersMayPull.wait(guard, mayPull);
                 --workersWaiting;
             }
             if (stopping || sourceDone)
                 break;
-            // A few records per turn at the source, so that the threads do
-            // not queue at its lock for every record.
+            // A few records per turn, so that the threads do not queue at
+            // the source's lock, nor at this one, for every record.
             const std::size_t take = std::min(kPullBatch, window - reserved);
             reserved += take;
             guard.unlock();
@@ -307,39 +375,63 @@ inline MergeOutcome Merge(const Module& module, const MergeOptions& options,
                 if (!more)
                     sourceEnded = true;
             }
-            guard.lock();
-            reserved -= take - taken.size();
-            if (!more) {
-                sourceDone = true;
-                if (sourceFailure && !raised)
-                    raised = sourceFailure;
-            }
-            guard.unlock();
-            bool failed = false;
+            // Rendered without the lock; a record that cannot be prepared
+            // ends the batch (the ones after it are not delivered).
+            std::size_t rendered = 0;
+            std::exception_ptr unprepared;
+            std::exception_ptr failed;
             for (MergeResult& result : taken) {
                 try {
+                    if (options.prepare) {
+                        try {
+                            options.prepare(result.record);
+                        } catch (...) {
+                            unprepared = std::current_exception();
+                            break;
+                        }
+                    }
                     renderer.Render(result);
                     if (options.inspect)
                         options.inspect(result);
                 } catch (...) {
-                    guard.lock();
-                    if (!raised)
-                        raised = std::current_exception();
-                    stopping = true;
-                    failed = true;
+                    failed = std::current_exception();
                     break;
                 }
-                guard.lock();
-                const std::size_t number = result.number;
-                ready.emplace(number, std::move(result));
-                if (delivererWaiting && ready.count(nextToDeliver) > 0 &&
-                    (ready.size() >= batch || reserved >= window))
-                    nextIsReady.notify_one();
-                guard.unlock();
+                ++rendered;
             }
-            if (!failed)
-                guard.lock();
-            if (failed || stopping)
+            guard.lock();
+            reserved -= take - taken.size();
+            if (!more) {
+                sourceDone = true;
+                if (sourceFailure && !sourceRaised)
+                    sourceRaised = sourceFailure;
+            }
+            if (failed) {
+                if (!raised)
+                    raised = failed;
+                stopping = true;
+                break;
+            }
+            if (unprepared && taken[rendered].number < cutAt) {
+                // Nothing from here on is delivered, nor pulled.
+                cutAt = taken[rendered].number;
+                cutRaised = unprepared;
+                sourceDone = true;
+                nextIsReady.notify_one();
+            }
+            bool nextCame = false;
+            for (std::size_t i = 0; i < taken.size(); ++i) {
+                const std::size_t number = taken[i].number;
+                if (i >= rendered || number >= cutAt) {
+                    --reserved; // never delivered
+                    continue;
+                }
+                nextCame = nextCame || number == nextToDeliver;
+                ready.emplace(number, std::move(taken[i]));
+            }
+            if (nextCame && delivererWaiting)
+                nextIsReady.notify_one();
+            if (stopping)
                 break;
         }
         --running;
@@ -369,39 +461,51 @@ inline MergeOutcome Merge(const Module& module, const MergeOptions& options,
     {
         std::unique_lock guard(lock);
         const auto mayDeliver = [&] {
-            return ready.count(nextToDeliver) > 0 || running == 0 || stopping;
+            return ready.count(nextToDeliver) > 0 || running == 0 || stopping ||
+                   nextToDeliver >= cutAt;
         };
+        std::vector<MergeResult> due;
         for (;;) {
-            // A slow source (a pipe) leaves the batch short: a result waits
-            // a few milliseconds at most.
             delivererWaiting = true;
-            while (!mayDeliver())
-                nextIsReady.wait_for(guard, std::chrono::milliseconds(20));
+            nextIsReady.wait(guard, mayDeliver);
             delivererWaiting = false;
-            auto next = ready.find(nextToDeliver);
-            if (next == ready.end() || stopping)
+            if (stopping)
                 break;
-            MergeResult result = std::move(next->second);
-            ready.erase(next);
+            // Every result that is next in order, taken at once: one turn
+            // of the lock and one wake-up of the workers for all of them.
+            for (auto next = ready.begin();
+                 next != ready.end() && next->first == nextToDeliver + due.size() &&
+                 next->first < cutAt;
+                 next = ready.erase(next))
+                due.push_back(std::move(next->second));
+            if (due.empty())
+                break;
             guard.unlock();
-            bool goOn = false;
-            try {
-                goOn = deliver(result);
-            } catch (...) {
-                guard.lock();
-                if (!raised)
-                    raised = std::current_exception();
-                stopping = true;
-                break;
+            bool goOn = true;
+            std::exception_ptr failed;
+            std::size_t delivered = 0;
+            for (MergeResult& result : due) {
+                try {
+                    goOn = deliver(result);
+                } catch (...) {
+                    failed = std::current_exception();
+                    break;
+                }
+                ++delivered;
+                if (!goOn)
+                    break;
             }
+            const std::size_t taken = due.size();
+            due.clear();
             guard.lock();
-            ++outcome.delivered;
-            ++nextToDeliver;
-            --reserved;
-            if (!goOn)
-                stopping = true;
-            if (workersWaiting > 0 &&
-                (reserved + batch <= window || ready.count(nextToDeliver) == 0))
+            outcome.delivered += delivered;
+            nextToDeliver += delivered;
+            reserved -= taken; // those not delivered are dropped: the merge stops
+            if (failed && !raised)
+                raised = failed;
+            if (failed || !goOn)
+                break;
+            if (workersWaiting > 0)
                 workersMayPull.notify_all();
         }
         stopping = true;
@@ -409,8 +513,14 @@ inline MergeOutcome Merge(const Module& module, const MergeOptions& options,
     }
     for (std::thread& thread : pool)
         thread.join();
+    // The earliest fault in record order: a record that could not be
+    // prepared comes before the source's end.
     if (raised)
         std::rethrow_exception(raised);
+    if (cutRaised)
+        std::rethrow_exception(cutRaised);
+    if (sourceRaised)
+        std::rethrow_exception(sourceRaised);
     outcome.hr = failure;
     return outcome;
 }

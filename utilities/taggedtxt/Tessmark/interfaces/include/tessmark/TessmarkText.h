@@ -85,12 +85,13 @@ inline std::u16string ToUtf16(std::string_view utf8) {
     return out;
 }
 
-/// Encodes UTF-16 as UTF-8; an unpaired surrogate becomes U+FFFD.
-inline std::string ToUtf8(std::u16string_view utf16) {
+/// Appends UTF-16 to `out` as UTF-8; an unpaired surrogate becomes U+FFFD.
+inline void AppendUtf8(std::string& out, std::u16string_view utf16) {
     // At most three bytes per unit (a pair takes four for two units): write
     // into room for that, then cut to size.
-    std::string out(utf16.size() * 3, '\0');
-    char* put = &out[0];
+    const std::size_t before = out.size();
+    out.resize(before + utf16.size() * 3);
+    char* put = &out[before];
     const auto write = [&put](std::uint32_t c) {
         if (c < 0x800) {
             *put++ = static_cast<char>(0xC0 | (c >> 6));
@@ -122,6 +123,12 @@ inline std::string ToUtf8(std::u16string_view utf16) {
         }
     }
     out.resize(static_cast<std::size_t>(put - out.data()));
+}
+
+/// Encodes UTF-16 as UTF-8; an unpaired surrogate becomes U+FFFD.
+inline std::string ToUtf8(std::u16string_view utf16) {
+    std::string out;
+    AppendUtf8(out, utf16);
     return out;
 }
 
