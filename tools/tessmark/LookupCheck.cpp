@@ -1,6 +1,7 @@
 #include "LookupCheck.h"
 
 #include "TerminalText.h"
+#include "XmlErrorArg.h"
 
 #include "xmldom/libxml2/XMLDomDiagnostics.h"
 
@@ -111,14 +112,6 @@ std::vector<std::pair<int, int>> LookupTagPlaces(std::string_view text) {
     }
     return places;
 }
-
-// The error argument of libxml2's structured error callbacks, const since
-// 2.12 (as the module's DOM adapter declares it too).
-#if LIBXML_VERSION >= 21200
-using XmlErrorArg = const xmlError*;
-#else
-using XmlErrorArg = xmlError*;
-#endif
 
 void KeepFirstError(void* userData, XmlErrorArg error) {
     auto* message = static_cast<std::string*>(userData);

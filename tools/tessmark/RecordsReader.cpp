@@ -2,6 +2,7 @@
 
 #include "InputFiles.h"
 #include "RecordSplitter.h"
+#include "XmlErrorArg.h"
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
@@ -162,7 +163,7 @@ struct FirstError {
     std::string cause;
 };
 
-void OnReaderError(void* userData, xmlErrorPtr error) {
+void OnReaderError(void* userData, XmlErrorArg error) {
     auto* first = static_cast<FirstError*>(userData);
     if (error == nullptr || error->level < XML_ERR_ERROR || !first->cause.empty())
         return;
@@ -335,7 +336,7 @@ struct RecordsOrigin {
             return Place(name, where.line, where.column) + ": not well-formed";
         // The parser goes on after some errors: the first one counts.
         context->_private = &first;
-        context->sax->serror = [](void* parser, xmlErrorPtr error) {
+        context->sax->serror = [](void* parser, XmlErrorArg error) {
             OnReaderError(static_cast<xmlParserCtxtPtr>(parser)->_private, error);
         };
         if (text.size() <= INT_MAX)
