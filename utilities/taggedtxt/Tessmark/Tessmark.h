@@ -77,6 +77,9 @@ struct Resolution {
     HRESULT AppendParagraph(const char16_t* style);
     /// Counts `units` against the output limit; false once it is passed.
     bool Spend(std::size_t units) noexcept;
+    /// Ends the walk as the output limit does, for a data lookup that found
+    /// the XPath work budget spent.
+    void StopForXPathWork() noexcept { overLimit = true; }
 
     TextSink& sink;
     bool captions;
@@ -85,7 +88,11 @@ struct Resolution {
     /// Room for one node's text at a time, reused across the call.
     std::u16string text;
     std::size_t written = 0;
+    /// Past the output limit or the XPath work budget: the walk stops.
     bool overLimit = false;
+    /// The XPath work the call's lookups may still do, over all of them and
+    /// every document of their streams.
+    xmldom::XPathBudget xpathWork{kMaxResolutionXPathWork};
 };
 
 /// The tagged-text component the module hands out.
@@ -158,7 +165,7 @@ private:
     };
     HRESULT FindSourceDocument(const char16_t* stream, SourceSearch& search, StorageItem*& item);
     HRESULT SelectSourceTexts(StorageItem& item, std::u16string_view expression,
-                              SourceSelection& out);
+                              xmldom::XPathBudget& budget, SourceSelection& out);
     HRESULT WriteSourceTexts(Resolution& call, StorageItem& item, std::u16string_view expression,
                              SourceSelection& selected, const char16_t* style, bool& found);
     HRESULT FetchSourceData(const char16_t* path, const char16_t* key);
