@@ -41,13 +41,6 @@ std::u16string Body(const std::u16string& content) {
     return u"<body>" + content + u"</body>";
 }
 
-// A selection of a few million steps over Numbered(1500): every element's
-// text compared with every other's. It selects nothing; `tag` makes each one
-// a selection of its own, not answered from what an earlier one selected.
-std::u16string Costly(int tag) {
-    return u"//e[.=//e][.='none" + tessmark::ToUtf16(std::to_string(tag)) + u"']";
-}
-
 class XPathBudgetTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -174,6 +167,11 @@ INSTANTIATE_TEST_SUITE_P(
                       StringCase{"Translate", u"/r/e[translate(., '1', 'x') = 'xx']", u"11"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// MSXML evaluates out of sight; there a selection is charged only for what
+// it selected, and the string values it builds are not counted (README,
+// bounds), so these hold over libxml2 only.
+#ifndef _WIN32
+
 TEST_F(XPathBudgetTest, TheRootsStringValueForEveryCandidateIsCounted) {
     // Built once a candidate: without counting, seconds for this record, and
     // every element selected.
@@ -185,12 +183,15 @@ TEST_F(XPathBudgetTest, TheRootsStringValueForEveryCandidateIsCounted) {
     ExpectServesTheNext(u"z");
 }
 
-// MSXML evaluates out of sight; there a selection is charged only for what
-// it selected (README, differences), so these hold over libxml2 only.
-#ifndef _WIN32
+// A selection of about a million steps over Numbered(1000): every element's
+// text compared with every other's. It selects nothing; `tag` makes each one
+// a selection of its own, not answered from what an earlier one selected.
+std::u16string Costly(int tag) {
+    return u"//e[.=//e][.='none" + tessmark::ToUtf16(std::to_string(tag)) + u"']";
+}
 
 TEST_F(XPathBudgetTest, CostlyLookupsShareOneBudget) {
-    Serve({Numbered(1500)});
+    Serve({Numbered(1000)});
     std::u16string few;
     for (int i = 0; i < 3; ++i)
         few += Lookup(Costly(i));
@@ -210,13 +211,13 @@ TEST_F(XPathBudgetTest, CostlyLookupsShareOneBudget) {
 }
 
 TEST_F(XPathBudgetTest, OneLookupOverManyDocumentsSharesOneBudget) {
-    Serve(std::vector<std::string>(3, Numbered(1500)), u"few");
+    Serve(std::vector<std::string>(3, Numbered(1000)), u"few");
     HRESULT hr = E_FAIL;
     EXPECT_EQ(Resolve(Body(Lookup(Costly(0), u"few")), hr), u"-")
         << "three documents, inside the budget";
     EXPECT_EQ(hr, S_OK);
 
-    Serve(std::vector<std::string>(40, Numbered(1500)), u"many");
+    Serve(std::vector<std::string>(40, Numbered(1000)), u"many");
     EXPECT_EQ(Resolve(Body(u"x" + Lookup(Costly(0), u"many") + u"y"), hr), u"x")
         << "nothing after the lookup that ran out";
     EXPECT_EQ(hr, E_OUTOFMEMORY);

@@ -143,7 +143,7 @@ public:
     /// As selectNodes, its work counted against `budget`. A selection that
     /// takes all that is left, or that starts with nothing left, exhausts the
     /// budget and raises E_OUTOFMEMORY ("XPath work budget exceeded"); one
-    /// that meets its own bound first (a selection may take 20,000,000 steps,
+    /// that meets its own bound first (a selection may take 10,000,000 steps,
     /// 250,000 if it names the namespace axis) fails as above.
     XmlNodeList selectNodes(std::u16string_view expression, XPathBudget& budget) const;
 

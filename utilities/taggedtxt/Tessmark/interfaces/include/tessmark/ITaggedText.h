@@ -64,7 +64,7 @@ inline constexpr std::size_t kMaxResolutionOutput = std::size_t{1} << 24;
 /// lookup that would need more stops the resolution, which returns
 /// E_OUTOFMEMORY. One selection that alone takes all of it fails as a
 /// selection and writes its alt text.
-inline constexpr std::uint64_t kMaxResolutionXPathWork = 20'000'000;
+inline constexpr std::uint64_t kMaxResolutionXPathWork = 10'000'000;
 
 /// The tagged-text component.
 class ITaggedText : public IUnknown {

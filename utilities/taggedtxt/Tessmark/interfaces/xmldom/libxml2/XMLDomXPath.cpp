@@ -206,10 +206,11 @@ bool NamesNamespaceAxis(std::string_view expression) {
 // A selection that takes more steps than this ends as an error instead of
 // running for minutes. libxml2 counts a step per operation it evaluates and
 // per node an axis visits, the adapter the nodes its unions merge and the
-// string values its functions build (XMLDomXPathCounted.cpp); a lookup that visits every node of a
-// record of some megabytes a few times takes a few million, and a runaway selection meets the bound
-// in a fraction of a second.
-constexpr unsigned long kMaxSteps = 20'000'000;
+// string values its functions build (XMLDomXPathCounted.cpp). A lookup that
+// visits every node of a record of some megabytes a few times takes a few
+// million; a runaway selection meets the bound in a quarter of a second or
+// less (the dearest steps, comparing node-sets, take some 25 ns).
+constexpr unsigned long kMaxSteps = 10'000'000;
 
 // The namespace axis makes a copy of every namespace in scope of every
 // element it visits, and finding them costs more the more are in scope: a
