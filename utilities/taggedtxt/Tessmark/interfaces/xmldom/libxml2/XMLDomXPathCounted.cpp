@@ -16,9 +16,10 @@
 namespace xmldom::detail {
 namespace {
 
-// Text of this many bytes counts as one unit: reading it costs about what a
-// step does.
+// Text of this many bytes counts as one unit, and a node that building a
+// string value visits as two: reading them costs about what a step does.
 constexpr std::uint64_t kBytesPerUnit = 16;
+constexpr std::uint64_t kUnitsPerNode = 2;
 
 struct ObjectDeleter {
     void operator()(xmlXPathObjectPtr object) const noexcept { xmlXPathFreeObject(object); }
@@ -29,8 +30,9 @@ struct NodeSetDeleter {
     void operator()(xmlNodeSetPtr set) const noexcept { xmlXPathFreeNodeSet(set); }
 };
 
-// The units that building `node`'s string value takes: one a node visited,
-// one for each kBytesPerUnit bytes of text. Counting stops past `bound`.
+// The units that building `node`'s string value takes: kUnitsPerNode a node
+// visited, one for each kBytesPerUnit bytes of text. Counting stops past
+// `bound`.
 std::uint64_t StringValueCost(const xmlNode* node, std::uint64_t bound) {
     auto textCost = [](const xmlChar* content) -> std::uint64_t {
         return content == nullptr
@@ -45,14 +47,14 @@ std::uint64_t StringValueCost(const xmlNode* node, std::uint64_t bound) {
     case XML_ATTRIBUTE_NODE:
         break;
     case XML_NAMESPACE_DECL:
-        return 1 + textCost(reinterpret_cast<const xmlNs*>(node)->href);
+        return kUnitsPerNode + textCost(reinterpret_cast<const xmlNs*>(node)->href);
     default:
-        return 1 + textCost(node->content);
+        return kUnitsPerNode + textCost(node->content);
     }
-    std::uint64_t cost = 1;
+    std::uint64_t cost = kUnitsPerNode;
     const xmlNode* cur = node->children;
     while (cur != nullptr && cost <= bound) {
-        ++cost;
+        cost += kUnitsPerNode;
         if (cur->type == XML_TEXT_NODE || cur->type == XML_CDATA_SECTION_NODE)
             cost += textCost(cur->content);
         // An entity reference's children are its declaration's: its text was
@@ -149,6 +151,34 @@ const CoreFunction kCoreFunctions[] = {
     {"id", Counted<xmlXPathIdFunction, kEvery>},
 };
 
+// The nodes merged so far: open addressing over a table of at least twice
+// as many slots as nodes, so that a look-up takes a probe or two.
+class NodeSet {
+public:
+    explicit NodeSet(std::size_t nodes) {
+        std::size_t size = 16;
+        while (size < 2 * nodes)
+            size *= 2;
+        slots.assign(size, nullptr);
+    }
+
+    /// Adds `node`; false when it was there already.
+    bool Insert(const void* node) {
+        const std::size_t mask = slots.size() - 1;
+        std::size_t at = (reinterpret_cast<std::uintptr_t>(node) >> 4) * 0x9E3779B97F4A7C15u & mask;
+        while (slots[at] != nullptr) {
+            if (slots[at] == node)
+                return false;
+            at = (at + 1) & mask;
+        }
+        slots[at] = node;
+        return true;
+    }
+
+private:
+    std::vector<const void*> slots;
+};
+
 // The key a node is merged under: libxml2 copies namespace nodes into each
 // result, so two copies of one declaration on one element are one node.
 std::string NamespaceKey(const xmlNs* ns) {
@@ -202,9 +232,8 @@ void CountedUnion(xmlXPathParserContextPtr parser, int argumentCount) {
         std::unique_ptr<xmlNodeSet, NodeSetDeleter> merged(xmlXPathNodeSetCreate(nullptr));
         if (!merged)
             throw std::bad_alloc();
-        std::unordered_set<const void*> seen;
+        NodeSet seen(static_cast<std::size_t>(nodes));
         std::unordered_set<std::string> seenNamespaces;
-        seen.reserve(static_cast<std::size_t>(nodes));
         // Popped last operand first; merged first operand first.
         for (auto operand = operands.rbegin(); operand != operands.rend(); ++operand) {
             const xmlNodeSet* set = (*operand)->nodesetval;
@@ -213,7 +242,7 @@ void CountedUnion(xmlXPathParserContextPtr parser, int argumentCount) {
                 const bool fresh =
                     node->type == XML_NAMESPACE_DECL
                         ? seenNamespaces.insert(NamespaceKey(reinterpret_cast<xmlNs*>(node))).second
-                        : seen.insert(node).second;
+                        : seen.Insert(node);
                 if (fresh && xmlXPathNodeSetAddUnique(merged.get(), node) < 0)
                     throw std::bad_alloc();
             }
