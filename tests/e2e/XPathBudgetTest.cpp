@@ -78,44 +78,53 @@ protected:
     ScriptedProvider provider;
 };
 
-// Unions, wherever they stand, select what they selected before: each node
-// once, in document order.
-struct UnionCase {
+// A selection and the text it gives; "-" is the alt text: the selection
+// failed.
+struct SelectCase {
     const char* name;
     const char16_t* select;
-    const char16_t* text; // "-": the alt text, the selection failed
+    const char16_t* text;
 };
 
-void PrintTo(const UnionCase& c, std::ostream* out) {
+void PrintTo(const SelectCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class UnionSelects : public XPathBudgetTest, public ::testing::WithParamInterface<UnionCase> {};
+class Selects : public XPathBudgetTest, public ::testing::WithParamInterface<SelectCase> {
+protected:
+    void ExpectTheTextIn(const std::string& record) {
+        Serve({record});
+        HRESULT hr = E_FAIL;
+        EXPECT_EQ(Resolve(Body(Lookup(GetParam().select)), hr), GetParam().text);
+        EXPECT_EQ(hr, S_OK);
+    }
+};
+
+// Unions, wherever they stand, select what they selected before: each node
+// once, in document order.
+class UnionSelects : public Selects {};
 
 TEST_P(UnionSelects, AsBefore) {
-    Serve({"<r><a>1</a><b x=\"X\">2</b><a>3</a><b>4</b><c>a|b</c></r>"});
-    HRESULT hr = E_FAIL;
-    EXPECT_EQ(Resolve(Body(Lookup(GetParam().select)), hr), GetParam().text);
-    EXPECT_EQ(hr, S_OK);
+    ExpectTheTextIn("<r><a>1</a><b x=\"X\">2</b><a>3</a><b>4</b><c>a|b</c></r>");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnionSelects,
     ::testing::Values(
-        UnionCase{"InDocumentOrder", u"/r/b|/r/a", u"1234"},
-        UnionCase{"EachNodeOnce", u"/r/a|/r/*|/r/a[1]", u"1234a|b"},
-        UnionCase{"AttributesWithElements", u"/r/b/@x|/r/a", u"1X3"},
-        UnionCase{"FilteredAfterwards", u"/r/*[count(. | (/r/b|/r/a)[1]) = 1]", u"1"},
-        UnionCase{"LastOfAParenthesisedUnion", u"/r/*[count(. | (/r/b|/r/a)[last()]) = 1]", u"4"},
-        UnionCase{"InAPredicate", u"/r/*[self::b|self::c]", u"24a|b"},
-        UnionCase{"CountedInAPredicate", u"/r/*[count(/r/a|/r/a|/r/b) = 4][1]", u"1"},
-        UnionCase{"InAFunctionsArgument", u"/r/*[name() = name(/r/b|/r/c)]", u"24"},
-        UnionCase{"ABarInALiteral", u"/r/c[. = 'a|b']|/r/a[2]", u"3a|b"},
-        UnionCase{"ThenAPath", u"/r/*[count(. | (/r/a|/r/b)/@x/..) = 1]", u"2"},
-        UnionCase{"BesideAnOperator", u"/r/*[(/r/a|/r/b) = 4 and . = 1]", u"1"},
-        UnionCase{"OfANonNodeSet", u"/r/a|'x'", u"-"},
-        UnionCase{"UnderAMinus", u"/r/*[-/r/b|/r/a = -1]", u"1234a|b"},
-        UnionCase{"TheCountedUnionByName", u"/r/*[tessmark-union(/r/a, /r/b)]", u"-"}),
+        SelectCase{"InDocumentOrder", u"/r/b|/r/a", u"1234"},
+        SelectCase{"EachNodeOnce", u"/r/a|/r/*|/r/a[1]", u"1234a|b"},
+        SelectCase{"AttributesWithElements", u"/r/b/@x|/r/a", u"1X3"},
+        SelectCase{"FilteredAfterwards", u"/r/*[count(. | (/r/b|/r/a)[1]) = 1]", u"1"},
+        SelectCase{"LastOfAParenthesisedUnion", u"/r/*[count(. | (/r/b|/r/a)[last()]) = 1]", u"4"},
+        SelectCase{"InAPredicate", u"/r/*[self::b|self::c]", u"24a|b"},
+        SelectCase{"CountedInAPredicate", u"/r/*[count(/r/a|/r/a|/r/b) = 4][1]", u"1"},
+        SelectCase{"InAFunctionsArgument", u"/r/*[name() = name(/r/b|/r/c)]", u"24"},
+        SelectCase{"ABarInALiteral", u"/r/c[. = 'a|b']|/r/a[2]", u"3a|b"},
+        SelectCase{"ThenAPath", u"/r/*[count(. | (/r/a|/r/b)/@x/..) = 1]", u"2"},
+        SelectCase{"BesideAnOperator", u"/r/*[(/r/a|/r/b) = 4 and . = 1]", u"1"},
+        SelectCase{"OfANonNodeSet", u"/r/a|'x'", u"-"},
+        SelectCase{"UnderAMinus", u"/r/*[-/r/b|/r/a = -1]", u"1234a|b"},
+        SelectCase{"TheCountedUnionByName", u"/r/*[tessmark-union(/r/a, /r/b)]", u"-"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(XPathBudgetTest, AUnionOverALargeRecordIsMergedOnce) {
@@ -133,38 +142,25 @@ TEST_F(XPathBudgetTest, AUnionOverALargeRecordIsMergedOnce) {
 
 // The functions that build string values answer as before, with and
 // without their argument.
-struct StringCase {
-    const char* name;
-    const char16_t* select;
-    const char16_t* text;
-};
-
-void PrintTo(const StringCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
-class StringValues : public XPathBudgetTest, public ::testing::WithParamInterface<StringCase> {};
+class StringValues : public Selects {};
 
 TEST_P(StringValues, AsBefore) {
-    Serve({Numbered(12)});
-    HRESULT hr = E_FAIL;
-    EXPECT_EQ(Resolve(Body(Lookup(GetParam().select)), hr), GetParam().text);
-    EXPECT_EQ(hr, S_OK);
+    ExpectTheTextIn(Numbered(12));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StringValues,
-    ::testing::Values(StringCase{"Contains", u"/r/e[contains(., '1')]", u"11011"},
-                      StringCase{"ContainsOfTheRoot", u"/r/e[contains(/, '91011')][1]", u"0"},
-                      StringCase{"StringLengthOfTheContext", u"/r/e[string-length() = 2]", u"1011"},
-                      StringCase{"NormalizeSpace", u"/r/e[normalize-space() = '7']", u"7"},
-                      StringCase{"StringOfTheContext", u"/r/e[string() = '3']", u"3"},
-                      StringCase{"NumberOfTheContext", u"/r/e[number() > 9]", u"1011"},
-                      StringCase{"Concat", u"/r/e[concat(/r/e[2], .) = '15']", u"5"},
-                      StringCase{"Sum", u"/r/e[sum(/r/e) = 66][1]", u"0"},
-                      StringCase{"Floor", u"/r/e[floor(/r/e[4]) = .]", u"3"},
-                      StringCase{"SubstringAfter", u"/r/e[substring-after(/r, '8910') = .]", u"11"},
-                      StringCase{"Translate", u"/r/e[translate(., '1', 'x') = 'xx']", u"11"}),
+    ::testing::Values(SelectCase{"Contains", u"/r/e[contains(., '1')]", u"11011"},
+                      SelectCase{"ContainsOfTheRoot", u"/r/e[contains(/, '91011')][1]", u"0"},
+                      SelectCase{"StringLengthOfTheContext", u"/r/e[string-length() = 2]", u"1011"},
+                      SelectCase{"NormalizeSpace", u"/r/e[normalize-space() = '7']", u"7"},
+                      SelectCase{"StringOfTheContext", u"/r/e[string() = '3']", u"3"},
+                      SelectCase{"NumberOfTheContext", u"/r/e[number() > 9]", u"1011"},
+                      SelectCase{"Concat", u"/r/e[concat(/r/e[2], .) = '15']", u"5"},
+                      SelectCase{"Sum", u"/r/e[sum(/r/e) = 66][1]", u"0"},
+                      SelectCase{"Floor", u"/r/e[floor(/r/e[4]) = .]", u"3"},
+                      SelectCase{"SubstringAfter", u"/r/e[substring-after(/r, '8910') = .]", u"11"},
+                      SelectCase{"Translate", u"/r/e[translate(., '1', 'x') = 'xx']", u"11"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // MSXML evaluates out of sight; there a selection is charged only for what
