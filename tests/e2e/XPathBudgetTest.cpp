@@ -25,14 +25,6 @@ std::string Numbered(int count) {
     return xml + "</r>";
 }
 
-// <r><e>z</e>...<e>zz</e></r>, about 8 bytes an element.
-std::string Letters(int count) {
-    std::string xml = "<r>";
-    for (int i = 1; i < count; ++i)
-        xml += "<e>z</e>";
-    return xml + "<e>zz</e></r>";
-}
-
 std::u16string Lookup(const std::u16string& select, const std::u16string& stream = u"s") {
     return u"<intstgxml stream=\"" + stream + u"\" select=\"" + select + u"\" alt=\"-\"/>";
 }
@@ -167,6 +159,14 @@ INSTANTIATE_TEST_SUITE_P(
 // it selected, and the string values it builds are not counted (README,
 // bounds), so these hold over libxml2 only.
 #ifndef _WIN32
+
+// <r><e>z</e>...<e>zz</e></r>, about 8 bytes an element.
+std::string Letters(int count) {
+    std::string xml = "<r>";
+    for (int i = 1; i < count; ++i)
+        xml += "<e>z</e>";
+    return xml + "<e>zz</e></r>";
+}
 
 TEST_F(XPathBudgetTest, TheRootsStringValueForEveryCandidateIsCounted) {
     // Built once a candidate: without counting, seconds for this record, and
