@@ -63,6 +63,20 @@ TEST(SelectionMemoTest, PastItsBudgetTheMemoryStartsAfresh) {
     EXPECT_TRUE(item.FindSelection(name(added))) << "the newest survives the fresh start";
 }
 
+TEST(SelectionMemoTest, ASelectionLargerThanTheBudgetIsNotKeptAndForgetsNothing) {
+    StorageCollection cache;
+    Add(cache, u"k", "<a/>");
+    StorageItem& item = ItemAt(cache, 0);
+    cache.KeepSelection(item, u"/small", Selection{false, {u"x"}});
+    // Many small texts: each costs its string object besides its characters.
+    Selection huge;
+    huge.texts.assign(StorageCollection::kSelectionBudget / sizeof(std::u16string), u"");
+    ASSERT_GT(StorageItem::SelectionBytes(u"/huge", huge), StorageCollection::kSelectionBudget);
+    cache.KeepSelection(item, u"/huge", std::move(huge));
+    EXPECT_FALSE(item.FindSelection(u"/huge"));
+    EXPECT_TRUE(item.FindSelection(u"/small")) << "what was kept stays";
+}
+
 TEST(SelectionMemoTest, TheIndexKeepsOrderAcrossRemovalsAndInterleavedStreams) {
     StorageCollection cache;
     Add(cache, u"a", "<a0/>");

@@ -100,9 +100,10 @@ HRESULT TaggedTextComponent::FindSourceDocument(const char16_t* stream, SourceSe
 // it once, it selects again), else through the DOM, its texts collected in
 // full under a hold on the tree before anything is written. S_FALSE when the
 // document is passed over: no root, or the expression fails there (that
-// failure is remembered; others may pass).
+// failure is remembered; others may pass). E_OUTOFMEMORY once the call's
+// XPath work budget is spent.
 HRESULT TaggedTextComponent::SelectSourceTexts(StorageItem& item, std::u16string_view expression,
-                                               SourceSelection& out) {
+                                               xmldom::XPathBudget& budget, SourceSelection& out) {
     out.known = item.FindSelection(expression);
     if (out.known)
         return S_OK;
@@ -112,8 +113,10 @@ HRESULT TaggedTextComponent::SelectSourceTexts(StorageItem& item, std::u16string
         const XmlNode root = out.tree.documentElement();
         if (!root)
             throw ComError(E_POINTER, "document has no root element");
-        out.list = root.selectNodes(expression);
+        out.list = root.selectNodes(expression, budget);
     } catch (const ComError& error) {
+        if (budget.Exhausted())
+            return E_OUTOFMEMORY; // not this document's failure: nothing is remembered
         if (error.code() == E_FAIL) {
             Selection failed;
             failed.failed = true;
@@ -208,7 +211,10 @@ HRESULT TaggedTextComponent::LookupSourceText(Resolution& call, const char16_t* 
             continue;
         const std::u16string_view expression(select);
         SourceSelection selected;
-        if (const HRESULT hr = SelectSourceTexts(*item, expression, selected); hr != S_OK) {
+        if (const HRESULT hr = SelectSourceTexts(*item, expression, call.xpathWork, selected);
+            hr != S_OK) {
+            if (call.xpathWork.Exhausted())
+                call.StopForXPathWork();
             if (hr < 0)
                 return hr;
             continue;

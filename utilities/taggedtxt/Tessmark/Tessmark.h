@@ -82,6 +82,9 @@ struct Resolution {
     HRESULT AppendParagraph(const char16_t* style);
     /// Counts `units` against the output limit; false once it is passed.
     bool Spend(std::size_t units) noexcept;
+    /// Ends the walk as the output limit does, for a data lookup that found
+    /// the XPath work budget spent.
+    void StopForXPathWork() noexcept { overLimit = true; }
 
     TextSink& sink;
     bool captions;
@@ -92,7 +95,11 @@ struct Resolution {
     /// The clock and the document's file times, each read once per call.
     FieldTimes times;
     std::size_t written = 0;
+    /// Past the output limit or the XPath work budget: the walk stops.
     bool overLimit = false;
+    /// The XPath work the call's lookups may still do, over all of them and
+    /// every document of their streams.
+    xmldom::XPathBudget xpathWork{kMaxResolutionXPathWork};
 };
 
 /// The tagged-text component the module hands out.
@@ -173,7 +180,7 @@ private:
     };
     HRESULT FindSourceDocument(const char16_t* stream, SourceSearch& search, StorageItem*& item);
     HRESULT SelectSourceTexts(StorageItem& item, std::u16string_view expression,
-                              SourceSelection& out);
+                              xmldom::XPathBudget& budget, SourceSelection& out);
     HRESULT WriteSourceTexts(Resolution& call, StorageItem& item, std::u16string_view expression,
                              SourceSelection& selected, const char16_t* style, bool& found);
     HRESULT FetchSourceData(const char16_t* path, const char16_t* key);

@@ -84,15 +84,19 @@ std::shared_ptr<const Selection> StorageItem::FindSelection(std::u16string_view 
     return found == selections.end() ? nullptr : found->second;
 }
 
-std::size_t StorageItem::KeepSelection(std::u16string_view expression, Selection selection) {
+std::size_t StorageItem::SelectionBytes(std::u16string_view expression,
+                                        const Selection& selection) noexcept {
     // Bytes of the texts and the key, and a rough share for the node and the
     // strings' own blocks.
     std::size_t bytes = (expression.size() + 1) * sizeof(char16_t) + 96;
     for (const std::u16string& text : selection.texts)
         bytes += (text.size() + 1) * sizeof(char16_t) + sizeof(std::u16string);
+    return bytes;
+}
+
+void StorageItem::KeepSelection(std::u16string_view expression, Selection selection) {
     selections.insert_or_assign(std::u16string(expression),
                                 std::make_shared<const Selection>(std::move(selection)));
-    return bytes;
 }
 
 void StorageItem::Reset() {
@@ -283,13 +287,19 @@ HRESULT StorageCollection::ClearStream(const char16_t* key) noexcept {
 
 void StorageCollection::KeepSelection(StorageItem& item, std::u16string_view expression,
                                       Selection selection) noexcept {
-    if (selectionBytes > kSelectionBudget) {
+    // A selection larger than the whole budget is not kept: the lookups
+    // that need it select again.
+    const std::size_t bytes = StorageItem::SelectionBytes(expression, selection);
+    if (bytes > kSelectionBudget)
+        return;
+    if (bytes > kSelectionBudget - selectionBytes) {
         for (const std::unique_ptr<StorageItem>& each : items)
             each->ForgetSelections();
         selectionBytes = 0;
     }
     try {
-        selectionBytes += item.KeepSelection(expression, std::move(selection));
+        item.KeepSelection(expression, std::move(selection));
+        selectionBytes += bytes;
     } catch (const std::bad_alloc&) {
         // Not remembered: the next lookup selects again.
     }

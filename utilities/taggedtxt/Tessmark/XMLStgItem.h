@@ -67,8 +67,12 @@ public:
     /// What `expression` selected here before, or null. Shared, so that it
     /// outlives a clear made while its texts are being written.
     std::shared_ptr<const Selection> FindSelection(std::u16string_view expression) const;
-    /// Remembers what `expression` selected; returns the bytes it takes.
-    std::size_t KeepSelection(std::u16string_view expression, Selection selection);
+    /// Remembers what `expression` selected, in place of what it selected
+    /// before.
+    void KeepSelection(std::u16string_view expression, Selection selection);
+    /// About the bytes that remembering `selection` under `expression` takes.
+    static std::size_t SelectionBytes(std::u16string_view expression,
+                                      const Selection& selection) noexcept;
     /// Forgets every remembered selection.
     void ForgetSelections() noexcept { selections.clear(); }
 
@@ -110,8 +114,10 @@ public:
     HRESULT ClearStream(const char16_t* key) noexcept;
 
     /// Remembers what `expression` selected in `item` (an item of this
-    /// collection). Past kSelectionBudget bytes the remembered selections of
-    /// every item are dropped first, so they never hold more than that.
+    /// collection), its size counted first: when it would take the
+    /// remembered selections past kSelectionBudget bytes, those of every item
+    /// are dropped first, so they never hold more than that, and a selection
+    /// larger than the budget is not remembered at all.
     void KeepSelection(StorageItem& item, std::u16string_view expression,
                        Selection selection) noexcept;
 

@@ -33,6 +33,34 @@
 
 namespace xmldom {
 
+/// The XPath work that the selections made for one caller (a resolution) may
+/// do between them, in units of about one libxml2 step each: an operation
+/// evaluated, a node an axis visits, a node merged into a union, a node or 16
+/// bytes of text read to build a string value. Over MSXML, whose evaluation
+/// cannot be counted from outside, a selection costs one unit and one for
+/// each node it selects, charged after it ran.
+class XPathBudget {
+public:
+    explicit XPathBudget(std::uint64_t units) noexcept : left(units) {}
+
+    /// Units still to spend; 0 once exhausted.
+    std::uint64_t Left() const noexcept { return left; }
+    /// Whether a selection ran out of the budget: it raised E_OUTOFMEMORY,
+    /// and every later one does so without evaluating anything.
+    bool Exhausted() const noexcept { return exhausted; }
+    /// Takes `units` off what is left, at most all of it.
+    void Spend(std::uint64_t units) noexcept { left -= units < left ? units : left; }
+    /// Marks the budget as run out.
+    void Exhaust() noexcept {
+        left = 0;
+        exhausted = true;
+    }
+
+private:
+    std::uint64_t left;
+    bool exhausted = false;
+};
+
 /// Node-type numbers as the DOM gives them.
 enum NodeType : std::int32_t {
     NODE_ELEMENT = 1,
@@ -112,6 +140,12 @@ public:
     /// with libxml2's message; over MSXML the document's selection language,
     /// an expression the DOM rejects raising its code and description.
     XmlNodeList selectNodes(std::u16string_view expression) const;
+    /// As selectNodes, its work counted against `budget`. A selection that
+    /// takes all that is left, or that starts with nothing left, exhausts the
+    /// budget and raises E_OUTOFMEMORY ("XPath work budget exceeded"); one
+    /// that meets its own bound first (a selection may take 10,000,000 steps,
+    /// 250,000 if it names the namespace axis) fails as above.
+    XmlNodeList selectNodes(std::u16string_view expression, XPathBudget& budget) const;
 
     /// The same node of the same tree.
     friend bool operator==(const XmlNode& a, const XmlNode& b) noexcept {

@@ -58,6 +58,14 @@ inline constexpr GUID IID_ITaggedText = {
 /// there and returns E_OUTOFMEMORY.
 inline constexpr std::size_t kMaxResolutionOutput = std::size_t{1} << 24;
 
+/// The most XPath work one ResolveTaggedText does over all its data lookups
+/// and the documents of their streams, in steps of the XPath evaluation (a
+/// node visited or merged, an operation, 16 bytes of a string value built): a
+/// lookup that would need more stops the resolution, which returns
+/// E_OUTOFMEMORY. One selection that alone takes all of it fails as a
+/// selection and writes its alt text.
+inline constexpr std::uint64_t kMaxResolutionXPathWork = 10'000'000;
+
 /// The tagged-text component.
 class ITaggedText : public IUnknown {
 public:
@@ -70,7 +78,7 @@ public:
     /// component keeps the pointer, so the host keeps that string alive.
     /// `mode` 1 renders captions, any other value renders values.
     /// Returns S_FALSE for a null `markup`, and E_OUTOFMEMORY past
-    /// kMaxResolutionOutput.
+    /// kMaxResolutionOutput or kMaxResolutionXPathWork.
     virtual HRESULT TESSMARK_CALL ResolveTaggedText(const char16_t* docPath, const char16_t* markup,
                                                     std::int32_t mode, TextSink* sink) = 0;
     /// Sets the provider of source data (borrowed). E_INVALIDARG for null,

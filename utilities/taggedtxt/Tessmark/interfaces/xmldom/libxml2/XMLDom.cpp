@@ -354,6 +354,16 @@ XmlNodeList XmlNode::selectNodes(std::u16string_view expression) const {
     });
 }
 
+XmlNodeList XmlNode::selectNodes(std::u16string_view expression, XPathBudget& budget) const {
+    return Raising("selectNodes", [&] {
+        if (!*this)
+            return XmlNodeList();
+        std::vector<NodeRef> nodes =
+            detail::SelectNodes(*treeRef, nodeRef, tessmark::ToUtf8(expression), &budget);
+        return XmlNodeList(treeRef, std::move(nodes));
+    });
+}
+
 // ---- XmlTree ---------------------------------------------------------------
 
 XmlTree::~XmlTree() = default;

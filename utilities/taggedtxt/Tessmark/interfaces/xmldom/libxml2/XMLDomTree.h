@@ -204,8 +204,10 @@ std::string QualifiedName(const xmlNode* node);
 
 /// Evaluates an XPath 1.0 expression with `context` as context node; raises
 /// ComError(E_FAIL) for a syntax error, an undeclared prefix or a result that
-/// is not a node-set. Document order.
-std::vector<NodeRef> SelectNodes(DocTree& tree, NodeRef context, std::string_view expression);
+/// is not a node-set, and ComError(E_OUTOFMEMORY) once `budget` (when given)
+/// is spent. Document order.
+std::vector<NodeRef> SelectNodes(DocTree& tree, NodeRef context, std::string_view expression,
+                                 XPathBudget* budget = nullptr);
 
 /// XML white space (space, tab, line feed, carriage return).
 inline bool IsXmlSpace(unsigned char c) noexcept {

@@ -1,12 +1,14 @@
 // selectNodes for the DOM adapter: XPath 1.0 through one libxml2 XPath
 // context per thread, set to the document and node of each call, with its own
-// error handler and a bound on its steps; the thread also keeps its most
-// recently compiled expressions. Nothing here is shared between threads, so a
+// error handler and a bound on its steps, counted across the selections of a
+// resolution when the caller hands in its budget; the thread also keeps its
+// most recently compiled expressions. Nothing here is shared between threads, so a
 // lookup takes no process-wide lock (making a context does: libxml2 seeds
 // its hash tables under one).
 // Only the "xml" prefix is bound, as the DOM binds no other until told to: a
 // prefix from the document is an undeclared prefix in an expression.
 #include "xmldom/libxml2/XMLDomTree.h"
+#include "xmldom/libxml2/XMLDomXPathCounted.h"
 
 #include <libxml/hash.h>
 #include <libxml/xmlversion.h>
@@ -14,6 +16,7 @@
 #include <libxml/xpathInternals.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
@@ -71,9 +74,12 @@ const char* XPathMessage(int code) {
     return kMessages[index];
 }
 
+// What one evaluation reports, and what its functions may call: the counted
+// union only when the adapter wrote the calls itself.
 struct XPathErrors {
     int firstCode = 0;
     bool outOfMemory = false;
+    bool countedUnion = false;
 };
 
 void OnXPathError(void* userData, detail::XmlErrorArg error) {
@@ -97,8 +103,18 @@ void UnknownFunction(xmlXPathParserContextPtr parser, int) {
     xmlXPathErr(parser, XPATH_UNKNOWN_FUNC_ERROR);
 }
 
+// libxml2's own functions that build string values are counted; the rest
+// are libxml2's, and any other name is unknown.
 xmlXPathFunction LookUpFunction(void* data, const xmlChar* name, const xmlChar* uri) {
     auto* context = static_cast<xmlXPathContextPtr>(data);
+    if (uri == nullptr && name != nullptr) {
+        const auto* errors = static_cast<const XPathErrors*>(context->userData);
+        if (errors != nullptr && errors->countedUnion &&
+            reinterpret_cast<const char*>(name) == kCountedUnionName)
+            return CountedUnion;
+        if (xmlXPathFunction counted = CountedCoreFunction(name))
+            return counted;
+    }
     if (xmlHashLookup2(context->funcHash, name, uri) != nullptr)
         return nullptr; // libxml2's own lookup finds it next
     return UnknownFunction;
@@ -189,10 +205,12 @@ bool NamesNamespaceAxis(std::string_view expression) {
 
 // A selection that takes more steps than this ends as an error instead of
 // running for minutes. libxml2 counts a step per operation it evaluates and
-// per node an axis visits; a lookup that visits every node of a record of
-// some megabytes a few times takes a few million, and a runaway selection
-// meets the bound in a fraction of a second.
-constexpr unsigned long kMaxSteps = 20'000'000;
+// per node an axis visits, the adapter the nodes its unions merge and the
+// string values its functions build (XMLDomXPathCounted.cpp). A lookup that
+// visits every node of a record of some megabytes a few times takes a few
+// million; a runaway selection meets the bound in a quarter of a second or
+// less (the dearest steps, comparing node-sets, take some 25 ns).
+constexpr unsigned long kMaxSteps = 10'000'000;
 
 // The namespace axis makes a copy of every namespace in scope of every
 // element it visits, and finding them costs more the more are in scope: a
@@ -214,11 +232,13 @@ void BoundSteps([[maybe_unused]] xmlXPathContext& context, [[maybe_unused]] unsi
 }
 
 // An expression compiled once and kept for the thread's later calls, with
-// what its text alone decides.
+// what its text alone decides: its bound, and whether its unions were
+// written as calls of the counted union.
 struct CompiledExpression {
     std::string text;
     std::unique_ptr<xmlXPathCompExpr, CompiledDeleter> compiled;
     unsigned long stepBound = kMaxSteps;
+    bool countedUnions = false;
 };
 
 // The thread's XPath state: one context, reused for every document, and its
@@ -302,7 +322,7 @@ thread_local ThreadXPath threadXPath;
 
 // Compiles `expression` with the thread's context, raising what the DOM
 // raises for an expression it rejects.
-CompiledExpression Compile(xmlXPathContext& xpath, const XPathErrors& errors,
+CompiledExpression Compile(xmlXPathContext& xpath, XPathErrors& errors,
                            std::string_view expression) {
     CompiledExpression entry;
     entry.text.assign(expression);
@@ -313,6 +333,22 @@ CompiledExpression Compile(xmlXPathContext& xpath, const XPathErrors& errors,
     if (UnboundFunctionOrVariablePrefix(entry.text))
         throw ComError(E_FAIL, XPathMessage(XML_XPATH_UNDEF_PREFIX_ERROR));
     entry.stepBound = StepBound(entry.text);
+    // The expression as written decides the errors; what runs is the same
+    // expression with its unions counted. A text that names the counted
+    // union itself is left as it is, and the name stays unknown to it.
+    if (entry.text.find(kCountedUnionName) == std::string::npos) {
+        if (std::optional<std::string> counted = UnionsAsCalls(entry.text, kCountedUnionName)) {
+            XPathErrors quiet;
+            xpath.userData = &quiet;
+            std::unique_ptr<xmlXPathCompExpr, CompiledDeleter> rewritten(
+                xmlXPathCtxtCompile(&xpath, reinterpret_cast<const xmlChar*>(counted->c_str())));
+            xpath.userData = &errors;
+            if (rewritten && quiet.firstCode == 0) {
+                entry.compiled = std::move(rewritten);
+                entry.countedUnions = true;
+            }
+        }
+    }
     return entry;
 }
 
@@ -344,9 +380,34 @@ std::optional<NodeRef> TreeNamespace(DocTree& tree, const xmlNs* copy) {
     return NodeRef{declaration, true};
 }
 
+// What a selection raises when the budget of its caller is spent.
+[[noreturn]] void RaiseBudgetSpent(XPathBudget& budget) {
+    budget.Exhaust();
+    throw ComError(E_OUTOFMEMORY, "XPath work budget exceeded");
+}
+
+unsigned long StepsTaken([[maybe_unused]] const xmlXPathContext& context) {
+#if LIBXML_VERSION >= 20911
+    return context.opCount;
+#else
+    return 0;
+#endif
+}
+
+bool MetStepBound([[maybe_unused]] const XPathErrors& errors) {
+#if LIBXML_VERSION >= 20911
+    return errors.firstCode - XML_XPATH_EXPRESSION_OK == XPATH_OP_LIMIT_EXCEEDED;
+#else
+    return false;
+#endif
+}
+
 } // namespace
 
-std::vector<NodeRef> SelectNodes(DocTree& tree, NodeRef context, std::string_view expression) {
+std::vector<NodeRef> SelectNodes(DocTree& tree, NodeRef context, std::string_view expression,
+                                 XPathBudget* budget) {
+    if (budget != nullptr && (budget->Exhausted() || budget->Left() == 0))
+        RaiseBudgetSpent(*budget);
     if (context.namespaceDecl)
         throw ComError(E_FAIL, "Invalid or incomplete context");
     // libxml2 reads the expression up to its terminator.
@@ -376,9 +437,19 @@ std::vector<NodeRef> SelectNodes(DocTree& tree, NodeRef context, std::string_vie
             compiled = &once.emplace(std::move(entry));
     }
 
-    BoundSteps(xpath, compiled->stepBound);
+    // The selection's own bound holds unless what the budget has left is
+    // less: then meeting it means the budget is spent.
+    const bool budgetBinds = budget != nullptr && budget->Left() < compiled->stepBound;
+    BoundSteps(xpath,
+               budgetBinds ? static_cast<unsigned long>(budget->Left()) : compiled->stepBound);
+    errors.countedUnion = compiled->countedUnions;
     std::unique_ptr<xmlXPathObject, ObjectDeleter> result(
         xmlXPathCompiledEval(compiled->compiled.get(), &xpath));
+    if (budget != nullptr) {
+        budget->Spend(StepsTaken(xpath));
+        if (budgetBinds && MetStepBound(errors))
+            RaiseBudgetSpent(*budget);
+    }
     if (!result || errors.firstCode != 0)
         Raise(errors, XML_XPATH_EXPR_ERROR);
     if (result->type != XPATH_NODESET)

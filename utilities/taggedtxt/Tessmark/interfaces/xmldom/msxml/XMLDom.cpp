@@ -332,6 +332,23 @@ XmlNodeList XmlNode::selectNodes(std::u16string_view expression) const {
     });
 }
 
+// MSXML evaluates out of sight: a selection is charged one unit and one for
+// each node it selected, after it ran, so the budget bounds how many
+// selections a caller makes and how much they select, not the work inside
+// one of them.
+XmlNodeList XmlNode::selectNodes(std::u16string_view expression, XPathBudget& budget) const {
+    if (budget.Exhausted() || budget.Left() == 0) {
+        budget.Exhaust();
+        throw ComError(E_OUTOFMEMORY, "XPath work budget exceeded");
+    }
+    budget.Spend(1);
+    XmlNodeList list = selectNodes(expression);
+    std::int32_t length = 0;
+    if (list.length(&length) >= 0 && length > 0)
+        budget.Spend(static_cast<std::uint64_t>(length));
+    return list;
+}
+
 // ---- XmlTree ---------------------------------------------------------------
 
 XmlTree::~XmlTree() = default;
