@@ -99,4 +99,33 @@ TEST(CliHostileInputTest, MergedEntityTextParses) {
     EXPECT_EQ(looked.err, "");
 }
 
+// The command's account of a lookup that fell back to its alt selects again
+// as the module does, within the module's bounds: a selection past them is
+// told as failed, for the reason the module gave up on it.
+TEST(CliHostileInputTest, LookupsAreSelectedAgainWithinTheModulesBounds) {
+    TempDir dir;
+    std::string source = "<r>";
+    for (int i = 0; i < 5'000; ++i)
+        source += "<e/>";
+    const std::string file = dir.Write("source.xml", source + "</r>");
+    struct Case {
+        const char* select;
+        const char* told;
+    };
+    // 5,000 x 5,000 steps; a union whose merge libxml2 does not count.
+    const Case cases[] = {
+        {"//e[count(//e) = 0]", "which failed (Operation limit exceeded)"},
+        {"//e[count(//e|//e|//e) = 0]", "which failed (Operation limit exceeded)"},
+        {"/r/none|/r/nothing", "which matched nothing"},
+    };
+    for (const Case& c : cases) {
+        const auto result = RunCli({"render", "--data", "s=" + file, "-"},
+                                   std::string(R"(<body><intstgxml stream="s" select=")") +
+                                       c.select + R"(" alt="none"/></body>)");
+        EXPECT_EQ(result.exitCode, 0) << c.select << ": " << result.err;
+        EXPECT_EQ(result.out, "none\n") << c.select;
+        EXPECT_NE(result.err.find(c.told), std::string::npos) << c.select << ": " << result.err;
+    }
+}
+
 } // namespace

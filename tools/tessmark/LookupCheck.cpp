@@ -3,6 +3,7 @@
 #include "TerminalText.h"
 #include "XmlErrorArg.h"
 
+#include "xmldom/XMLDom.h"
 #include "xmldom/libxml2/XMLDomDiagnostics.h"
 
 #include <tessmark/TessmarkHost.h>
@@ -16,8 +17,8 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <map>
 #include <new>
+#include <optional>
 
 namespace tessmark::cli {
 namespace {
@@ -126,73 +127,28 @@ void KeepFirstError(void* userData, XmlErrorArg error) {
 struct FreeContext {
     void operator()(xmlXPathContextPtr context) const { xmlXPathFreeContext(context); }
 };
-struct FreeCompiled {
-    void operator()(xmlXPathCompExprPtr compiled) const { xmlXPathFreeCompExpr(compiled); }
-};
-struct FreeObject {
-    void operator()(xmlXPathObjectPtr object) const { xmlXPathFreeObject(object); }
-};
 
-// One XPath context per thread, reused for every document (a new context
-// takes a process-wide lock in libxml2), and the expressions compiled on it.
-struct ThreadXPath {
-    std::unique_ptr<xmlXPathContext, FreeContext> context{xmlXPathNewContext(nullptr)};
-    std::map<std::string, std::unique_ptr<xmlXPathCompExpr, FreeCompiled>, std::less<>> compiled;
-    std::string error;
-
-    ThreadXPath() {
-        if (context) {
-            context->error = KeepFirstError;
-            context->userData = &error;
-        }
+// Why `expression` does not compile as XPath, or nothing when it does. The
+// XPath context is the thread's, made once: a new one takes a process-wide
+// lock in libxml2.
+std::optional<std::string> CompileError(const std::string& expression) {
+    struct ThreadContext {
+        std::unique_ptr<xmlXPathContext, FreeContext> context{xmlXPathNewContext(nullptr)};
+        std::string error;
+    };
+    thread_local ThreadContext xpath;
+    if (!xpath.context)
+        return std::string("out of memory");
+    xpath.error.clear();
+    xpath.context->error = KeepFirstError;
+    xpath.context->userData = &xpath.error;
+    xmlXPathCompExprPtr compiled = xmlXPathCtxtCompile(
+        xpath.context.get(), reinterpret_cast<const xmlChar*>(expression.c_str()));
+    if (compiled != nullptr) {
+        xmlXPathFreeCompExpr(compiled);
+        return std::nullopt;
     }
-
-    // Null (with `error` set) when the expression does not compile.
-    xmlXPathCompExprPtr Compile(const std::string& expression) {
-        const auto known = compiled.find(expression);
-        if (known != compiled.end())
-            return known->second.get();
-        if (!context)
-            return nullptr;
-        error.clear();
-        xmlXPathCompExprPtr made = xmlXPathCtxtCompile(
-            context.get(), reinterpret_cast<const xmlChar*>(expression.c_str()));
-        if (made == nullptr) {
-            if (error.empty())
-                error = "invalid expression";
-            return nullptr;
-        }
-        compiled.emplace(expression, made);
-        return made;
-    }
-
-    enum class Outcome { Selected, Nothing, Failed };
-
-    // As the module evaluates a select in one document.
-    Outcome Select(xmlXPathCompExprPtr expression, xmlDocPtr doc) {
-        xmlNode* root = xmlDocGetRootElement(doc);
-        if (root == nullptr)
-            return Outcome::Nothing;
-        context->doc = doc;
-        context->node = root;
-        context->flags = XML_XPATH_CHECKNS;
-        error.clear();
-        std::unique_ptr<xmlXPathObject, FreeObject> result(
-            xmlXPathCompiledEval(expression, context.get()));
-        context->doc = nullptr;
-        context->node = nullptr;
-        if (!result || !error.empty())
-            return Outcome::Failed;
-        if (result->type != XPATH_NODESET)
-            return Outcome::Failed;
-        return result->nodesetval && result->nodesetval->nodeNr > 0 ? Outcome::Selected
-                                                                    : Outcome::Nothing;
-    }
-};
-
-ThreadXPath& XPathOfThisThread() {
-    thread_local ThreadXPath xpath;
-    return xpath;
+    return xpath.error.empty() ? std::string("invalid expression") : xpath.error;
 }
 
 std::string Consequence(const LookupCheck::Lookup& lookup) {
@@ -249,7 +205,6 @@ LookupCheck::LookupCheck(const std::u16string& markup, std::string name) : name_
     CollectLookups(xmlDocGetRootElement(parsed.Documents().front()), found);
     const std::vector<std::pair<int, int>> places = LookupTagPlaces(text);
     const bool placesAgree = places.size() == found.size();
-    ThreadXPath& xpath = XPathOfThisThread();
     for (std::size_t i = 0; i < found.size(); ++i) {
         Lookup lookup;
         lookup.line = placesAgree ? places[i].first : static_cast<int>(xmlGetLineNo(found[i]));
@@ -258,9 +213,8 @@ LookupCheck::LookupCheck(const std::u16string& markup, std::string name) : name_
         if (HasAttribute(found[i], "select"))
             lookup.select = Attribute(found[i], "select");
         lookup.hasAlt = HasAttribute(found[i], "alt");
-        if (lookup.select && !lookup.select->empty() && lookup.select->front() == '/' &&
-            xpath.Compile(*lookup.select) == nullptr)
-            lookup.compileError = xpath.error;
+        if (lookup.select && !lookup.select->empty() && lookup.select->front() == '/')
+            lookup.compileError = CompileError(*lookup.select).value_or(std::string());
         lookups_.push_back(std::move(lookup));
     }
 }
@@ -275,7 +229,9 @@ std::string LookupCheck::Where(const Lookup& lookup) const {
 std::vector<std::string> LookupCheck::Check(const DocumentsOf& documentsOf,
                                             bool skipMissingStreams) const {
     std::vector<std::string> warnings;
-    ThreadXPath& xpath = XPathOfThisThread();
+    // The lookups are selected again as one resolution selects them: with
+    // one budget for all of them.
+    xmldom::XPathBudget budget(kMaxResolutionXPathWork);
     for (const Lookup& lookup : lookups_) {
         const std::string subject =
             Where(lookup) + ": the lookup in stream " + QuoteName(lookup.stream);
@@ -303,19 +259,17 @@ std::vector<std::string> LookupCheck::Check(const DocumentsOf& documentsOf,
                                    Consequence(lookup));
             continue;
         }
-        xmlXPathCompExprPtr compiled = xpath.Compile(*lookup.select);
         bool selected = false;
         std::string failure;
         for (_xmlDoc* doc : *documents) {
-            if (compiled == nullptr)
-                break;
-            const ThreadXPath::Outcome outcome = xpath.Select(compiled, doc);
-            if (outcome == ThreadXPath::Outcome::Selected) {
+            const xmldom::SelectionCheck check =
+                xmldom::CheckSelection(doc, *lookup.select, budget);
+            if (check.outcome == xmldom::SelectionCheck::Outcome::Selected) {
                 selected = true;
                 break;
             }
-            if (outcome == ThreadXPath::Outcome::Failed && failure.empty())
-                failure = xpath.error.empty() ? "its result is not a node-set" : xpath.error;
+            if (check.outcome == xmldom::SelectionCheck::Outcome::Failed && failure.empty())
+                failure = check.failure.empty() ? "the selection failed" : check.failure;
         }
         if (selected)
             continue;

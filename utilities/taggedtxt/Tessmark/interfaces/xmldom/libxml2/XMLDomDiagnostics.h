@@ -38,6 +38,19 @@ using LoadedDocument = std::unique_ptr<xmlDoc, FreeLoadedDocument>;
 /// the load refuses the text.
 LoadedDocument LoadDocumentTree(std::string_view utf8);
 
+class XPathBudget;
+
+/// What a lookup's selection finds in a document that LoadDocumentTree
+/// built, evaluated as the module evaluates it: from the root element, with
+/// the module's step bound, its counting of unions and string values, and
+/// `budget` charged.
+struct SelectionCheck {
+    enum class Outcome { Selected, Nothing, Failed };
+    Outcome outcome = Outcome::Nothing;
+    std::string failure; // why it failed, as the DOM says it
+};
+SelectionCheck CheckSelection(xmlDocPtr doc, std::string_view utf8Expression, XPathBudget& budget);
+
 } // namespace xmldom
 
 #endif // TESSMARK_INTERFACES_LIBXML2_XMLDOMDIAGNOSTICS_H
