@@ -116,7 +116,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzhost::AbortOnBrokenPromise(sink.Promises());
     tessmark::ComPtr<ITaggedText> component = fuzzhost::CreateComponent();
     Expect(component->SetSourceDataProvider(&provider) == S_OK, "SetSourceDataProvider succeeds");
-    Expect(component->ResolveTaggedText(u"C:\\data\\doc.tdoc", markup.c_str(), 0, &sink) >= 0,
+    // A lookup's failure does not fail the document element; only the
+    // resolution's bounds (its output, its XPath work) stop it.
+    const HRESULT resolved =
+        component->ResolveTaggedText(u"C:\\data\\doc.tdoc", markup.c_str(), 0, &sink);
+    Expect(resolved >= 0 || resolved == E_OUTOFMEMORY,
            "a lookup's failure does not fail the document element");
     Expect(sink.BeganOutput(), "the lookup mark-up produces output");
     if (fuzzhost::SlowInputMode())
