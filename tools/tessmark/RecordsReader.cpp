@@ -29,36 +29,44 @@ bool NameIs(const xmlNode* node, const char* name) {
            std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
 }
 
-void AppendEscaped(std::string& out, const xmlChar* text, bool attribute) {
-    if (text == nullptr)
-        return;
-    for (const xmlChar* c = text; *c != 0; ++c) {
-        switch (*c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '\r':
-            out += "&#13;";
-            break;
-        case '"':
-            out += attribute ? "&quot;" : "\"";
-            break;
-        case '\t':
-            out += attribute ? "&#9;" : "\t";
-            break;
-        case '\n':
-            out += attribute ? "&#10;" : "\n";
-            break;
-        default:
-            out += static_cast<char>(*c);
+// The character `c` written in text (or an attribute value), or null where
+// it stands as it is.
+const char* EscapeOf(char c, bool attribute) {
+    switch (c) {
+    case '&':
+        return "&amp;";
+    case '<':
+        return "&lt;";
+    case '>':
+        return "&gt;";
+    case '\r':
+        return "&#13;";
+    case '"':
+        return attribute ? "&quot;" : nullptr;
+    case '\t':
+        return attribute ? "&#9;" : nullptr;
+    case '\n':
+        return attribute ? "&#10;" : nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+void AppendEscaped(std::string& out, std::string_view text, bool attribute) {
+    std::size_t plain = 0; // where the characters not yet written begin
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (const char* escape = EscapeOf(text[at], attribute)) {
+            out.append(text, plain, at - plain);
+            out += escape;
+            plain = at + 1;
         }
     }
+    out.append(text, plain, text.size() - plain);
+}
+
+void AppendEscaped(std::string& out, const xmlChar* text, bool attribute) {
+    if (text != nullptr)
+        AppendEscaped(out, std::string_view(reinterpret_cast<const char*>(text)), attribute);
 }
 
 void AppendName(std::string& out, const xmlNs* ns, const xmlChar* name) {
@@ -69,13 +77,17 @@ void AppendName(std::string& out, const xmlNs* ns, const xmlChar* name) {
     out += reinterpret_cast<const char*>(name);
 }
 
-void AppendDeclaration(std::string& out, const xmlNs* ns) {
-    out += ns->prefix ? " xmlns:" : " xmlns";
-    if (ns->prefix)
-        out += reinterpret_cast<const char*>(ns->prefix);
+void AppendDeclaration(std::string& out, const xmlChar* prefix, const xmlChar* href) {
+    out += prefix ? " xmlns:" : " xmlns";
+    if (prefix)
+        out += reinterpret_cast<const char*>(prefix);
     out += "=\"";
-    AppendEscaped(out, ns->href, true);
+    AppendEscaped(out, href, true);
     out += '"';
+}
+
+void AppendDeclaration(std::string& out, const xmlNs* ns) {
+    AppendDeclaration(out, ns->prefix, ns->href);
 }
 
 // Writes `node` and its subtree as XML text. The root element declares every
@@ -205,6 +217,310 @@ void ReadStreams(xmlNode* element, MergeRecord& record, RecordExtras& extras) {
     }
 }
 
+// One record's streams, read from the parser's events as it checks the
+// record's text, without a tree: each document's text is written as the
+// events come, just as AppendNode writes it from the record's tree.
+class StreamsScan {
+public:
+    std::vector<std::pair<std::u16string, std::vector<std::string>>> streams;
+    std::vector<std::string> problems;
+    bool sawRecord = false;
+
+    /// The handler that feeds the scan running on this thread.
+    static const xmlSAXHandler& Handler() {
+        static const xmlSAXHandler handler = [] {
+            xmlSAXHandler events{};
+            events.initialized = XML_SAX2_MAGIC;
+            events.startElementNs = &OnStart;
+            events.endElementNs = &OnEnd;
+            events.characters = &OnCharacters;
+            events.ignorableWhitespace = &OnCharacters;
+            events.cdataBlock = &OnCData;
+            events.comment = &OnComment;
+            events.processingInstruction = &OnInstruction;
+            events.serror = [](void*, XmlErrorArg) {}; // Prepare diagnoses a failure again
+            return events;
+        }();
+        return handler;
+    }
+
+    /// Makes this the scan that the handler feeds on this thread, while it lives.
+    class Active {
+    public:
+        explicit Active(StreamsScan& scan) : previous_(std::exchange(current_, &scan)) {}
+        ~Active() { current_ = previous_; }
+        Active(const Active&) = delete;
+        Active& operator=(const Active&) = delete;
+
+    private:
+        StreamsScan* previous_;
+    };
+
+private:
+    // The namespaces an element declares, as the parser hands them over.
+    struct Declaration {
+        bool hasPrefix = false;
+        std::string prefix;
+        std::string href;
+    };
+
+    // Depths of the open elements: <records>, <record>, <stream>, then a
+    // document's root and what it holds.
+    static constexpr int kStreamDepth = 2;
+    static constexpr int kRootDepth = 3;
+
+    static inline thread_local StreamsScan* current_ = nullptr;
+
+    static std::string_view View(const xmlChar* text) {
+        return text ? std::string_view(reinterpret_cast<const char*>(text)) : std::string_view();
+    }
+
+    static void AppendQName(std::string& out, const xmlChar* prefix, const xmlChar* localName) {
+        if (prefix != nullptr) {
+            out += View(prefix);
+            out += ':';
+        }
+        out += View(localName);
+    }
+
+    // An attribute's value as the parser hands it over holds each '&' as
+    // "&#38;", which the tree reads back as '&'.
+    static void AppendAttributeValue(std::string& out, std::string_view value) {
+        constexpr std::string_view kAmpersand = "&#38;";
+        std::size_t plain = 0;
+        for (std::size_t at = value.find('&'); at != std::string_view::npos;
+             at = value.find('&', plain)) {
+            AppendEscaped(out, value.substr(plain, at - plain), true);
+            out += "&amp;";
+            plain =
+                at + (value.substr(at, kAmpersand.size()) == kAmpersand ? kAmpersand.size() : 1);
+        }
+        AppendEscaped(out, value.substr(plain), true);
+    }
+
+    static std::string DecodedValue(std::string_view value) {
+        std::string decoded;
+        constexpr std::string_view kAmpersand = "&#38;";
+        std::size_t plain = 0;
+        for (std::size_t at = value.find('&'); at != std::string_view::npos;
+             at = value.find('&', plain)) {
+            decoded.append(value, plain, at - plain);
+            decoded += '&';
+            plain =
+                at + (value.substr(at, kAmpersand.size()) == kAmpersand ? kAmpersand.size() : 1);
+        }
+        decoded.append(value, plain);
+        return decoded;
+    }
+
+    static void OnStart(void*, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri,
+                        int namespaceCount, const xmlChar** namespaces, int attributeCount, int,
+                        const xmlChar** attributes) {
+        StreamsScan& scan = *current_;
+        const int depth = scan.depth_++;
+        if (!scan.inRecord_) {
+            if (depth == 1 && !scan.sawRecord) {
+                scan.sawRecord = true;
+                scan.inRecord_ = true;
+            }
+            if (depth < kStreamDepth)
+                scan.Declare(depth, namespaceCount, namespaces);
+            return;
+        }
+        if (depth < kStreamDepth) {
+            scan.Declare(depth, namespaceCount, namespaces);
+        } else if (depth == kStreamDepth) {
+            scan.Declare(depth, namespaceCount, namespaces);
+            scan.OpenStream(localName, prefix, uri, attributeCount, attributes);
+        } else if (scan.inStream_) {
+            std::string& out = depth == kRootDepth ? scan.streams.back().second.emplace_back()
+                                                   : scan.streams.back().second.back();
+            scan.CloseStartTag(out);
+            scan.lastWasCData_ = false;
+            out += '<';
+            AppendQName(out, prefix, localName);
+            for (int i = 0; i < namespaceCount; ++i)
+                AppendDeclaration(out, namespaces[2 * i], namespaces[2 * i + 1]);
+            if (depth == kRootDepth)
+                scan.AppendInherited(out, namespaceCount, namespaces);
+            for (int i = 0; i < attributeCount; ++i) {
+                const xmlChar** attribute = attributes + 5 * i;
+                out += ' ';
+                AppendQName(out, attribute[1], attribute[0]);
+                out += "=\"";
+                AppendAttributeValue(
+                    out, std::string_view(reinterpret_cast<const char*>(attribute[3]),
+                                          static_cast<std::size_t>(attribute[4] - attribute[3])));
+                out += '"';
+            }
+            scan.openTag_ = true;
+        }
+    }
+
+    static void OnEnd(void*, const xmlChar* localName, const xmlChar* prefix, const xmlChar*) {
+        StreamsScan& scan = *current_;
+        const int depth = --scan.depth_;
+        if (!scan.inRecord_)
+            return;
+        if (depth == 1) {
+            scan.inRecord_ = false;
+        } else if (depth == kStreamDepth) {
+            scan.inStream_ = false;
+        } else if (depth >= kRootDepth && scan.inStream_) {
+            std::string& out = scan.streams.back().second.back();
+            scan.lastWasCData_ = false;
+            if (std::exchange(scan.openTag_, false)) {
+                out += "/>";
+            } else {
+                out += "</";
+                AppendQName(out, prefix, localName);
+                out += '>';
+            }
+        }
+    }
+
+    // Empty text makes no node in the tree.
+    static void OnCharacters(void*, const xmlChar* text, int length) {
+        if (length <= 0)
+            return;
+        if (std::string* out = current_->Content())
+            AppendEscaped(*out,
+                          std::string_view(reinterpret_cast<const char*>(text),
+                                           static_cast<std::size_t>(length)),
+                          false);
+    }
+
+    // The tree joins a CDATA section to one just before it.
+    static void OnCData(void*, const xmlChar* text, int length) {
+        constexpr std::string_view kEnd = "]]>";
+        StreamsScan& scan = *current_;
+        const bool join = scan.lastWasCData_;
+        std::string* out = scan.Content();
+        if (out == nullptr)
+            return;
+        if (join)
+            out->resize(out->size() - kEnd.size());
+        else
+            *out += "<![CDATA[";
+        out->append(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
+        *out += kEnd;
+        scan.lastWasCData_ = true;
+    }
+
+    static void OnComment(void*, const xmlChar* text) {
+        if (std::string* out = current_->Content()) {
+            *out += "<!--";
+            *out += View(text);
+            *out += "-->";
+        }
+    }
+
+    static void OnInstruction(void*, const xmlChar* target, const xmlChar* data) {
+        if (std::string* out = current_->Content()) {
+            *out += "<?";
+            *out += View(target);
+            if (data != nullptr && data[0] != 0) {
+                *out += ' ';
+                *out += View(data);
+            }
+            *out += "?>";
+        }
+    }
+
+    // The text that content read now belongs to, its parent's start tag
+    // closed; null outside a document's root.
+    std::string* Content() {
+        lastWasCData_ = false;
+        if (!inRecord_ || !inStream_ || depth_ <= kRootDepth)
+            return nullptr;
+        std::string& out = streams.back().second.back();
+        CloseStartTag(out);
+        return &out;
+    }
+
+    void CloseStartTag(std::string& out) {
+        if (std::exchange(openTag_, false))
+            out += '>';
+    }
+
+    void Declare(int depth, int count, const xmlChar** namespaces) {
+        std::vector<Declaration>& declared = scopes_[depth];
+        declared.clear();
+        for (int i = 0; i < count; ++i) {
+            const xmlChar* prefix = namespaces[2 * i];
+            declared.push_back({prefix != nullptr, std::string(View(prefix)),
+                                std::string(View(namespaces[2 * i + 1]))});
+        }
+    }
+
+    // The declarations in scope where a document's root stands that it does
+    // not make itself, innermost first, each prefix once.
+    void AppendInherited(std::string& out, int count, const xmlChar** namespaces) const {
+        std::vector<const Declaration*> written;
+        const auto declaredHere = [&](const Declaration& declaration) {
+            for (int i = 0; i < count; ++i) {
+                const xmlChar* prefix = namespaces[2 * i];
+                if ((prefix != nullptr) == declaration.hasPrefix &&
+                    View(prefix) == declaration.prefix)
+                    return true;
+            }
+            for (const Declaration* other : written)
+                if (other->hasPrefix == declaration.hasPrefix &&
+                    other->prefix == declaration.prefix)
+                    return true;
+            return false;
+        };
+        for (int depth = kStreamDepth; depth >= 0; --depth) {
+            for (const Declaration& declaration : scopes_[depth]) {
+                if (declaredHere(declaration))
+                    continue;
+                written.push_back(&declaration);
+                out += declaration.hasPrefix ? " xmlns:" : " xmlns";
+                out += declaration.prefix;
+                out += "=\"";
+                AppendEscaped(out, declaration.href, true);
+                out += '"';
+            }
+        }
+    }
+
+    void OpenStream(const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri,
+                    int attributeCount, const xmlChar** attributes) {
+        inStream_ = false;
+        if (uri != nullptr || prefix != nullptr || View(localName) != "stream") {
+            // The tree names an element whose prefix is not declared
+            // "prefix:name", in no namespace.
+            std::string& problem = problems.emplace_back("<");
+            AppendQName(problem, uri == nullptr ? prefix : nullptr, localName);
+            problem += "> in a record is not a <stream>; it was passed over";
+            return;
+        }
+        std::string name;
+        for (int i = 0; i < attributeCount; ++i) {
+            const xmlChar** attribute = attributes + 5 * i;
+            if (attribute[1] == nullptr && View(attribute[0]) == "name") {
+                name = DecodedValue(
+                    std::string_view(reinterpret_cast<const char*>(attribute[3]),
+                                     static_cast<std::size_t>(attribute[4] - attribute[3])));
+                break;
+            }
+        }
+        if (name.empty()) {
+            problems.push_back("a <stream> without a name was passed over");
+            return;
+        }
+        streams.emplace_back(ToUtf16(name), std::vector<std::string>());
+        inStream_ = true;
+    }
+
+    std::vector<Declaration> scopes_[kStreamDepth + 1];
+    int depth_ = 0;
+    bool inRecord_ = false;     // within the record's element, the first below the root
+    bool inStream_ = false;     // within a <stream> with a name
+    bool openTag_ = false;      // the last start tag written is not closed yet
+    bool lastWasCData_ = false; // what was last written is a CDATA section
+};
+
 ssize_t ReadSome(int fd, char* into, std::size_t size) {
     for (;;) {
         const ssize_t got = ::read(fd, into, size);
@@ -218,10 +534,10 @@ struct FreeDoc {
 };
 using DocPtr = std::unique_ptr<xmlDoc, FreeDoc>;
 
-// The parser each rendering thread reads its records with: one context,
-// reused, without a dictionary of its own per document, so that no record
-// takes libxml2's process-wide locks. A fresh context now and then keeps
-// the names it has seen from piling up.
+// The parser each rendering thread checks its records with: one context,
+// reused, its events feeding a StreamsScan instead of building a tree, so
+// that no record takes libxml2's process-wide locks. A fresh context now
+// and then keeps the names it has seen from piling up.
 class RecordParser {
 public:
     RecordParser() = default;
@@ -229,44 +545,44 @@ public:
     RecordParser& operator=(const RecordParser&) = delete;
     ~RecordParser() { Drop(); }
 
-    DocPtr Read(const std::string& text) {
+    /// Reads `text` into `scan`; false where it is not well-formed.
+    bool Scan(const std::string& text, StreamsScan& scan) {
         if (context_ == nullptr || uses_ >= kUsesPerContext) {
             Drop();
             context_ = xmlNewParserCtxt();
             if (context_ == nullptr)
                 throw std::bad_alloc();
+            *context_->sax = StreamsScan::Handler();
             uses_ = 0;
         }
         ++uses_;
+        const StreamsScan::Active active(scan);
 #if LIBXML_VERSION < 21100
         // Here xmlCtxtReadMemory's input asks for more bytes at every
         // look-ahead check near its end, growing its buffer each time, which
-        // is always for a record; an input over static memory never does.
+        // is always for a record. An input over static memory never does,
+        // but shrinking it loses the parser's place (past 500 bytes a record
+        // reads as not well-formed); a string input has no buffer to grow or
+        // shrink. The record's text ends at its first NUL, where it could
+        // not be well-formed anyway.
         xmlCtxtReset(context_);
-        xmlParserInputBufferPtr buffer = xmlParserInputBufferCreateStatic(
-            text.data(), static_cast<int>(text.size()), XML_CHAR_ENCODING_NONE);
-        if (buffer == nullptr)
+        xmlParserInputPtr input =
+            xmlNewStringInputStream(context_, reinterpret_cast<const xmlChar*>(text.c_str()));
+        if (input == nullptr)
             throw std::bad_alloc();
-        xmlParserInputPtr input = xmlNewIOInputStream(context_, buffer, XML_CHAR_ENCODING_NONE);
-        if (input == nullptr) {
-            xmlFreeParserInputBuffer(buffer);
-            throw std::bad_alloc();
-        }
         if (inputPush(context_, input) < 0) {
             xmlFreeInputStream(input);
             throw std::bad_alloc();
         }
         xmlCtxtUseOptions(context_, kReaderOptions | XML_PARSE_NODICT);
         xmlParseDocument(context_);
-        DocPtr doc(std::exchange(context_->myDoc, nullptr));
-        if (!context_->wellFormed)
-            doc.reset();
-        xmlFreeInputStream(inputPop(context_)); // it reads `text`, which goes now
-        return doc;
+        DocPtr(std::exchange(context_->myDoc, nullptr)); // none: the handler builds no tree
+        xmlFreeInputStream(inputPop(context_));          // it reads `text`, which goes now
 #else
-        return DocPtr(xmlCtxtReadMemory(context_, text.data(), static_cast<int>(text.size()),
-                                        nullptr, nullptr, kReaderOptions | XML_PARSE_NODICT));
+        DocPtr(xmlCtxtReadMemory(context_, text.data(), static_cast<int>(text.size()), nullptr,
+                                 nullptr, kReaderOptions | XML_PARSE_NODICT));
 #endif
+        return context_->wellFormed != 0;
     }
 
 private:
@@ -518,17 +834,15 @@ void RecordsReader::Prepare(MergeRecord& record) {
         throw std::runtime_error(Place(origin->name, where.line, where.column) +
                                  ": the record is larger than 2 GB");
     thread_local RecordParser parser;
-    const DocPtr doc = parser.Read(text);
-    if (!doc)
+    StreamsScan scan;
+    if (!parser.Scan(text, scan))
         throw std::runtime_error(origin->Diagnose(recordText, where, true));
-    xmlNode* element = xmlDocGetRootElement(doc.get());
-    element = element ? element->children : nullptr;
-    while (element != nullptr && element->type != XML_ELEMENT_NODE)
-        element = element->next;
-    if (element == nullptr) // the splitter cut out a record: this cannot be
+    if (!scan.sawRecord) // the splitter cut out a record: this cannot be
         throw std::runtime_error(Place(origin->name, where.line, where.column) +
                                  ": not well-formed");
-    ReadStreams(element, record, *extras);
+    record.streams = std::move(scan.streams);
+    for (std::string& problem : scan.problems)
+        extras->problems.push_back(std::move(problem));
 }
 
 bool RecordsReader::NextParsed(MergeRecord& record) {
