@@ -260,13 +260,20 @@ TEST_F(CliMerge, TheRecordCutterReadsAsTheFullReaderDoes) {
     const std::string record2 =
         "<record xmlns=\"urn:default\"><stream name=\"notes\"><n:note>kept</n:note>"
         "</stream><other/><stream>nameless</stream></record>";
+    // Longer than the parser's first read of its input, in many pieces.
+    const std::string record3 = [] {
+        std::string text = "<record><stream name=\"customer\"><customer id=\"long\"><name>";
+        for (int i = 0; i < 150; ++i)
+            text += "<i>y</i>";
+        return text + "</name><!-- c --><![CDATA[<cd>]]></customer></stream></record>";
+    }();
     const std::vector<std::pair<std::string, std::string>> files = {
         {"<?xml version=\"1.0\" encoding=\"utf-8\"?>",
-         "\n<records xmlns:n=\"urn:notes\">\n  " + record1 + "\n" + record2 +
+         "\n<records xmlns:n=\"urn:notes\">\n  " + record1 + "\n" + record2 + record3 +
              "<!-- between --><?pi?>text &amp; more<![CDATA[<record>]]>\n<record/></records>\n"
              "<!-- after -->\n"},
         {"\xEF\xBB\xBF<?xml version=\"1.0\"?>",
-         "<records xmlns:n='urn:notes'\n>" + record2 + record1 + "</records  >"},
+         "<records xmlns:n='urn:notes'\n>" + record3 + record2 + record1 + "</records  >"},
         {"<?xml version=\"1.0\"?>", "<records/>"},
     };
     int n = 0;
