@@ -306,7 +306,11 @@ inline MergeOutcome Merge(const Module& module, const MergeOptions& options,
     // on: the caller's thread when the record it waits for is ready (it then
     // takes every one that follows), a worker when a delivery frees a slot.
     const std::size_t window = options.window > 0 ? options.window : std::size_t{64} * threads;
-    constexpr std::size_t kPullBatch = 8;
+    // Records a worker takes from the source per turn, at most. Fewer make
+    // the threads queue at the source's lock (8 kept 15 threads a third
+    // busy); a worker starts at one and doubles, so that a short run of
+    // costly records is still shared out.
+    constexpr std::size_t kPullBatch = 32;
 
     std::mutex lock; // guards everything below but the source
     std::condition_variable workersMayPull;
@@ -330,6 +334,7 @@ inline MergeOutcome Merge(const Module& module, const MergeOptions& options,
     std::exception_ptr cutRaised;
 
     auto work = [&] {
+        std::size_t pullBatch = 1;
         detail::MergeRenderer renderer(module, options);
         const HRESULT started = renderer.Start();
         std::unique_lock guard(lock);
@@ -349,7 +354,8 @@ inline MergeOutcome Merge(const Module& module, const MergeOptions& options,
                 break;
             // A few records per turn, so that the threads do not queue at
             // the source's lock, nor at this one, for every record.
-            const std::size_t take = std::min(kPullBatch, window - reserved);
+            const std::size_t take = std::min(pullBatch, window - reserved);
+            pullBatch = std::min(pullBatch * 2, kPullBatch);
             reserved += take;
             guard.unlock();
             std::vector<MergeResult> taken;
