@@ -301,6 +301,31 @@ TEST_F(CliMerge, TheRecordCutterReadsAsTheFullReaderDoes) {
               RunCli({"merge", "--format", "json", templatePath, dir.Path() / "cut1.xml"}).out);
 }
 
+// A namespace URI holding '&' reaches each document as it was written, from
+// the records element and from the document's own root, on both readers (the
+// declarations in scope follow the root's own).
+TEST_F(CliMerge, NamespaceUrisKeepTheirAmpersands) {
+    const std::string markup =
+        dir.Write("ns.xml", "<?xml version=\"1.0\"?><body><intstgxml stream=\"s\" "
+                            "select=\"/*/namespace::*\"/></body>");
+    const std::string document = "<p:r xmlns:q=\"urn:c&amp;d&#38;e\">x</p:r>";
+    const std::string rest = "<records xmlns:p=\"urn:a&amp;b\"><record><stream name=\"s\">" +
+                             document + "</stream></record></records>";
+    const std::string alone = dir.Write(
+        "alone.xml", "<p:r xmlns:q=\"urn:c&amp;d&#38;e\" xmlns:p=\"urn:a&amp;b\">x</p:r>");
+    const auto rendered = RunCli({"render", "--data", "s=" + alone, markup});
+    ASSERT_EQ(rendered.exitCode, 0) << rendered.err;
+    ASSERT_NE(rendered.out.find("urn:a&b"), std::string::npos) << rendered.out;
+    ASSERT_NE(rendered.out.find("urn:c&d&e"), std::string::npos) << rendered.out;
+    for (const char* prolog :
+         {"<?xml version=\"1.0\"?>", "<?xml version=\"1.0\"?><!DOCTYPE records>"}) {
+        const std::string records = dir.Write("ns-records.xml", prolog + rest);
+        const auto merged = RunCli({"merge", "-j", "1", markup, records});
+        EXPECT_EQ(merged.exitCode, 0) << prolog << merged.err;
+        EXPECT_EQ(merged.out, "--- record 1 ---\n" + rendered.out) << prolog;
+    }
+}
+
 TEST_F(CliMerge, ABrokenRecordIsToldWhereItBreaksInTheFile) {
     const std::string head = "<?xml version=\"1.0\"?>\n<records>\n"
                              "<record><stream name=\"s\"><r>1</r></stream></record>\n";

@@ -69,6 +69,21 @@ void AppendEscaped(std::string& out, const xmlChar* text, bool attribute) {
         AppendEscaped(out, std::string_view(reinterpret_cast<const char*>(text)), attribute);
 }
 
+// A value as the parser hands it over, an attribute's or a namespace
+// declaration's: it holds each '&' as "&#38;" (the tree reads an attribute's
+// back as '&'; a declaration's is kept as it came).
+void AppendParsedValue(std::string& out, std::string_view value) {
+    constexpr std::string_view kAmpersand = "&#38;";
+    std::size_t plain = 0;
+    for (std::size_t at = value.find('&'); at != std::string_view::npos;
+         at = value.find('&', plain)) {
+        AppendEscaped(out, value.substr(plain, at - plain), true);
+        out += "&amp;";
+        plain = at + (value.substr(at, kAmpersand.size()) == kAmpersand ? kAmpersand.size() : 1);
+    }
+    AppendEscaped(out, value.substr(plain), true);
+}
+
 void AppendName(std::string& out, const xmlNs* ns, const xmlChar* name) {
     if (ns != nullptr && ns->prefix != nullptr) {
         out += reinterpret_cast<const char*>(ns->prefix);
@@ -82,7 +97,8 @@ void AppendDeclaration(std::string& out, const xmlChar* prefix, const xmlChar* h
     if (prefix)
         out += reinterpret_cast<const char*>(prefix);
     out += "=\"";
-    AppendEscaped(out, href, true);
+    if (href != nullptr)
+        AppendParsedValue(out, reinterpret_cast<const char*>(href));
     out += '"';
 }
 
@@ -283,21 +299,6 @@ private:
         out += View(localName);
     }
 
-    // An attribute's value as the parser hands it over holds each '&' as
-    // "&#38;", which the tree reads back as '&'.
-    static void AppendAttributeValue(std::string& out, std::string_view value) {
-        constexpr std::string_view kAmpersand = "&#38;";
-        std::size_t plain = 0;
-        for (std::size_t at = value.find('&'); at != std::string_view::npos;
-             at = value.find('&', plain)) {
-            AppendEscaped(out, value.substr(plain, at - plain), true);
-            out += "&amp;";
-            plain =
-                at + (value.substr(at, kAmpersand.size()) == kAmpersand ? kAmpersand.size() : 1);
-        }
-        AppendEscaped(out, value.substr(plain), true);
-    }
-
     static std::string DecodedValue(std::string_view value) {
         std::string decoded;
         constexpr std::string_view kAmpersand = "&#38;";
@@ -348,7 +349,7 @@ private:
                 out += ' ';
                 AppendQName(out, attribute[1], attribute[0]);
                 out += "=\"";
-                AppendAttributeValue(
+                AppendParsedValue(
                     out, std::string_view(reinterpret_cast<const char*>(attribute[3]),
                                           static_cast<std::size_t>(attribute[4] - attribute[3])));
                 out += '"';
@@ -478,7 +479,7 @@ private:
                 out += declaration.hasPrefix ? " xmlns:" : " xmlns";
                 out += declaration.prefix;
                 out += "=\"";
-                AppendEscaped(out, declaration.href, true);
+                AppendParsedValue(out, declaration.href);
                 out += '"';
             }
         }
