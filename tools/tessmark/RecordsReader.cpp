@@ -702,6 +702,9 @@ struct RecordsReader::Reader {
 
 RecordsReader::RecordsReader(const std::string& path)
     : reader_(std::make_unique<Reader>()), name_(LocationName(path)) {
+    // Records are parsed on the merge's threads: libxml2 sets up its global
+    // state on the first use, which must not be two threads at once.
+    xmlInitParser();
     if (path == "-") {
         reader_->fd = STDIN_FILENO;
     } else {
