@@ -1,7 +1,6 @@
 #include "LookupCheck.h"
 
 #include "TerminalText.h"
-#include "XmlErrorArg.h"
 
 #include "xmldom/XMLDom.h"
 #include "xmldom/libxml2/XMLDomDiagnostics.h"
@@ -114,7 +113,7 @@ std::vector<std::pair<int, int>> LookupTagPlaces(std::string_view text) {
     return places;
 }
 
-void KeepFirstError(void* userData, XmlErrorArg error) {
+void KeepFirstError(void* userData, xmldom::XmlErrorArg error) {
     auto* message = static_cast<std::string*>(userData);
     if (message->empty() && error != nullptr)
         *message = error->message ? error->message : "invalid expression";

@@ -2,7 +2,8 @@
 
 #include "InputFiles.h"
 #include "RecordSplitter.h"
-#include "XmlErrorArg.h"
+
+#include "xmldom/libxml2/XMLDomDiagnostics.h"
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
@@ -70,18 +71,28 @@ void AppendEscaped(std::string& out, const xmlChar* text, bool attribute) {
 }
 
 // A value as the parser hands it over, an attribute's or a namespace
-// declaration's: it holds each '&' as "&#38;" (the tree reads an attribute's
-// back as '&'; a declaration's is kept as it came).
-void AppendParsedValue(std::string& out, std::string_view value) {
+// declaration's, holds each '&' as "&#38;": the value as written.
+std::string DecodedValue(std::string_view value) {
     constexpr std::string_view kAmpersand = "&#38;";
+    std::string decoded;
     std::size_t plain = 0;
     for (std::size_t at = value.find('&'); at != std::string_view::npos;
          at = value.find('&', plain)) {
-        AppendEscaped(out, value.substr(plain, at - plain), true);
-        out += "&amp;";
+        decoded.append(value, plain, at - plain);
+        decoded += '&';
         plain = at + (value.substr(at, kAmpersand.size()) == kAmpersand ? kAmpersand.size() : 1);
     }
-    AppendEscaped(out, value.substr(plain), true);
+    decoded.append(value, plain);
+    return decoded;
+}
+
+// Such a value written as an attribute value (only one that holds an '&' is
+// decoded first).
+void AppendParsedValue(std::string& out, std::string_view value) {
+    if (value.find('&') == std::string_view::npos)
+        AppendEscaped(out, value, true);
+    else
+        AppendEscaped(out, DecodedValue(value), true);
 }
 
 void AppendName(std::string& out, const xmlNs* ns, const xmlChar* name) {
@@ -191,7 +202,7 @@ struct FirstError {
     std::string cause;
 };
 
-void OnReaderError(void* userData, XmlErrorArg error) {
+void OnReaderError(void* userData, xmldom::XmlErrorArg error) {
     auto* first = static_cast<FirstError*>(userData);
     if (error == nullptr || error->level < XML_ERR_ERROR || !first->cause.empty())
         return;
@@ -254,7 +265,7 @@ public:
             events.cdataBlock = &OnCData;
             events.comment = &OnComment;
             events.processingInstruction = &OnInstruction;
-            events.serror = [](void*, XmlErrorArg) {}; // Prepare diagnoses a failure again
+            events.serror = [](void*, xmldom::XmlErrorArg) {}; // Prepare diagnoses a failure again
             return events;
         }();
         return handler;
@@ -297,21 +308,6 @@ private:
             out += ':';
         }
         out += View(localName);
-    }
-
-    static std::string DecodedValue(std::string_view value) {
-        std::string decoded;
-        constexpr std::string_view kAmpersand = "&#38;";
-        std::size_t plain = 0;
-        for (std::size_t at = value.find('&'); at != std::string_view::npos;
-             at = value.find('&', plain)) {
-            decoded.append(value, plain, at - plain);
-            decoded += '&';
-            plain =
-                at + (value.substr(at, kAmpersand.size()) == kAmpersand ? kAmpersand.size() : 1);
-        }
-        decoded.append(value, plain);
-        return decoded;
     }
 
     static void OnStart(void*, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri,
@@ -653,7 +649,7 @@ struct RecordsOrigin {
             return Place(name, where.line, where.column) + ": not well-formed";
         // The parser goes on after some errors: the first one counts.
         context->_private = &first;
-        context->sax->serror = [](void* parser, XmlErrorArg error) {
+        context->sax->serror = [](void* parser, xmldom::XmlErrorArg error) {
             OnReaderError(static_cast<xmlParserCtxtPtr>(parser)->_private, error);
         };
         if (text.size() <= INT_MAX)

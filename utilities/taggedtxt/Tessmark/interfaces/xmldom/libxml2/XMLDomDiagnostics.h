@@ -6,6 +6,8 @@
 #define TESSMARK_INTERFACES_LIBXML2_XMLDOMDIAGNOSTICS_H
 
 #include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+#include <libxml/xmlversion.h>
 
 #include <memory>
 #include <optional>
@@ -13,6 +15,14 @@
 #include <string_view>
 
 namespace xmldom {
+
+/// The error argument of libxml2's structured error callbacks, which became
+/// const in 2.12: the adapter's and its hosts' callbacks compile against both.
+#if LIBXML_VERSION >= 21200
+using XmlErrorArg = const xmlError*;
+#else
+using XmlErrorArg = xmlError*;
+#endif
 
 /// Why a load refused a text.
 struct LoadProblem {

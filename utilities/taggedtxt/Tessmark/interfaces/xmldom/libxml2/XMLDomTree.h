@@ -95,13 +95,7 @@ struct DocTree {
 
 namespace detail {
 
-/// The error argument of libxml2's structured error callbacks, which became
-/// const in 2.12.
-#if LIBXML_VERSION >= 21200
-using XmlErrorArg = const xmlError*;
-#else
-using XmlErrorArg = xmlError*;
-#endif
+using xmldom::XmlErrorArg;
 
 /// A document with no content (what a new or failed document holds).
 std::shared_ptr<DocTree> NewEmptyTree();
