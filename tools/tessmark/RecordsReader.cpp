@@ -1,6 +1,7 @@
 #include "RecordsReader.h"
 
 #include "InputFiles.h"
+#include "RecordCutter.h"
 #include "RecordSplitter.h"
 
 #include "xmldom/libxml2/XMLDomDiagnostics.h"
@@ -611,11 +612,13 @@ std::string Place(const std::string& name, std::uint64_t line, std::uint64_t col
 
 } // namespace
 
-/// Where a fast-read file's records stand: its name and its root's start tag.
+/// Where a fast-read file's records stand: its name and its root's start
+/// tag, and what cuts its records without the parser.
 struct RecordsOrigin {
     std::string name;
     std::string rootTag;
     TextPlace rootPlace;
+    RecordCutter cutter;
 
     // Why `record` (its text, from "<record") is not well-formed, as the
     // parser says it of the whole file: the record is parsed again with
@@ -791,7 +794,8 @@ bool RecordsReader::Next(MergeRecord& record) {
                 return NextParsed(record);
             }
             origin_ = std::make_shared<RecordsOrigin>(
-                RecordsOrigin{name_, splitter->RootTag(), splitter->RootPlace()});
+                RecordsOrigin{name_, splitter->RootTag(), splitter->RootPlace(),
+                              RecordCutter(splitter->RootTag())});
         }
         auto extras = std::make_shared<RecordExtras>();
         extras->text = origin_->rootTag;
@@ -821,6 +825,14 @@ bool RecordsReader::Next(MergeRecord& record) {
 }
 
 void RecordsReader::Prepare(MergeRecord& record) {
+    PrepareRecord(record, true);
+}
+
+void RecordsReader::PrepareParsed(MergeRecord& record) {
+    PrepareRecord(record, false);
+}
+
+void RecordsReader::PrepareRecord(MergeRecord& record, bool cutFirst) {
     auto* extras = static_cast<RecordExtras*>(record.hostData.get());
     if (extras == nullptr || !extras->origin)
         return;
@@ -833,6 +845,15 @@ void RecordsReader::Prepare(MergeRecord& record) {
     if (text.size() > INT_MAX)
         throw std::runtime_error(Place(origin->name, where.line, where.column) +
                                  ": the record is larger than 2 GB");
+    // Most records are plain XML, which the cutter reads many times faster;
+    // the parser reads the rest, and says what is wrong with a record.
+    RecordStreams cut;
+    if (cutFirst && origin->cutter.Read(recordText, cut)) {
+        record.streams = std::move(cut.streams);
+        for (std::string& problem : cut.problems)
+            extras->problems.push_back(std::move(problem));
+        return;
+    }
     thread_local RecordParser parser;
     StreamsScan scan;
     if (!parser.Scan(text, scan))

@@ -14,9 +14,10 @@
 // namespace declaration in scope where it stood.
 //
 // Next does little: in a UTF-8 file without a DOCTYPE it only cuts out each
-// record's text (RecordSplitter), and Prepare, on a rendering thread, parses
-// it into the streams' documents. Any other file is read through libxml2's
-// reader, and Next gives the record whole.
+// record's text (RecordSplitter), and Prepare, on a rendering thread, reads
+// it into the streams' documents: with a strict check of its own where the
+// record is plain XML (RecordCutter), else with libxml2's parser. Any other
+// file is read through libxml2's reader, and Next gives the record whole.
 #ifndef TESSMARK_TOOLS_TESSMARK_RECORDSREADER_H
 #define TESSMARK_TOOLS_TESSMARK_RECORDSREADER_H
 
@@ -73,11 +74,16 @@ public:
     /// well-formed: the records file ends before it.
     static void Prepare(MergeRecord& record);
 
+    /// Prepare with libxml2's parser alone, as Prepare reads any record that
+    /// RecordCutter does not take (what Prepare gives is tested against it).
+    static void PrepareParsed(MergeRecord& record);
+
     /// Bytes of the file read so far, and its size when it has one.
     std::uint64_t BytesRead() const;
     std::optional<std::uint64_t> Size() const { return size_; }
 
 private:
+    static void PrepareRecord(MergeRecord& record, bool cutFirst);
     [[noreturn]] void Fail(const std::string& cause);
     bool Advance(); // one xmlTextReaderRead; false at the end
     bool StartParser();
