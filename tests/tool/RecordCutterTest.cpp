@@ -286,14 +286,19 @@ const std::vector<Case> kTaken = {
      "<records xmlns=\"urn:root\">"},
     {Stream("<a xmlns:p='urn:p>' xmlns:q='urn:a b' p:x='1' q:x='2'/>"), Way::Check},
     {Stream("<xmlns a=\"1\"/><_a.b-c x.y-z_=\"1\"/><A1/>"), Way::Check},
+    // Lines that end in "\r\n" or '\r', which the parser reads as '\n' first.
+    {"<record\r\n a='1'\r><stream\r\nname=\"a\r\nb\rc\r\r\nd&#13;\"\r\n><a\rx='1\r\n2\r3'\r\n>"
+     "line\r\nnext\rlast\r\r\n<!--\r\nc\r--><![CDATA[\r\nd\r]]><?pi \r\ne\r?></a\r\n>\r\n"
+     "</stream>\r\n</record\r>",
+     Way::Check, "<records\r\n xmlns:p='urn:p'\r>"},
+    {Stream("<a>\r</a><b>\r\n</b><c x='\r'/><d><![CDATA[\r]]></d>"), Way::Check},
+    {"<record>\r\n<stream name=\"s\"><a x=\"a\r\nb\">line\r\nnext\rlast</a></stream></record>",
+     Way::Check},
 };
 
 // Records the parser reads, well-formed or not: what the check leaves to it.
 const std::vector<Case> kLeft = {
     // Constructs the check does not handle.
-    {Stream("<a>line\r\nnext\rlast</a>"), Way::Parser},
-    {Stream("<a x=\"a\r\nb\"/>"), Way::Parser},
-    {"<record>\r\n<stream name=\"s\"><a/></stream></record>", Way::Parser},
     {Stream("<caf\xC3\xA9/>"), Way::Parser},
     {Stream("<a caf\xC3\xA9=\"1\"/>"), Way::Parser},
     {Stream("<p:a/>"), Way::Parser},
@@ -302,6 +307,7 @@ const std::vector<Case> kLeft = {
     {Stream("<a xmlns:p='urn:p&gt;'/>"), Way::Parser},
     {Stream("<a xmlns:p=\"urn:a\tb\"/>"), Way::Parser},
     {Stream("<a xmlns:p=\"urn:a\nb\"/>"), Way::Parser},
+    {Stream("<a xmlns:p=\"urn:a\rb\"/>"), Way::Parser},
     {Stream("<a><?pi ?></a>"), Way::Parser},
     {Stream("<a xmlns:p='urn:\"'/>"), Way::Parser},
     {Stream("<a/>"), Way::Parser, "<records xmlns:p=\"urn:a&amp;b\">"},
@@ -499,14 +505,15 @@ private:
         static const char* const kNames[] = {"id",        "name",    "p:id",    "q:id",     "xmlns",
                                              "xmlns:p",   "xmlns:q", "xmlns:r", "xml:lang", "r:id",
                                              "xmlns:xml", "a:",      "id"};
-        static const char* const kValues[] = {"1",     "",         "urn:p",  "urn:q",    "a&amp;b",
-                                              "a<b",   "x\ny",     "&#9;",   "'",        "&#38;",
-                                              "a&b",   "\xC3\xA9", "\x01",   "&#xD800;", "urn:p",
-                                              "urn:q", "urn:r",    "a\r\nb", "&quot;",   "]]>"};
+        static const char* const kValues[] = {
+            "1",     "",       "urn:p",  "urn:q",    "a&amp;b", "a<b",      "x\ny",  "&#9;",
+            "'",     "&#38;",  "a&b",    "\xC3\xA9", "\x01",    "&#xD800;", "urn:p", "urn:q",
+            "urn:r", "a\r\nb", "&quot;", "]]>",      "a\rb",    "\r"};
         std::string out;
         const int count = Below(level == 2 ? 4 : 2);
         for (int i = 0; i < count; ++i) {
-            out += Below(25) == 0 ? "" : (Below(6) == 0 ? "\n " : " ");
+            static const char* const kSpaces[] = {" ", " ", " ", " ", "\n ", "\r\n", "\r", "\t"};
+            out += Below(25) == 0 ? "" : Pick(kSpaces);
             const char* value = Pick(kValues);
             const char quote = Below(3) == 0 ? '\'' : '"';
             out += Pick(kNames);
@@ -553,7 +560,11 @@ private:
                                               "&lt;&gt;",
                                               "'\"",
                                               "\xEF\xBF\xBE",
-                                              "&#X41;"};
+                                              "&#X41;",
+                                              "\r",
+                                              "\r\r\n",
+                                              "<!--\r-->",
+                                              "<![CDATA[\r\n]]>"};
         std::string out;
         const int count = 1 + Below(3);
         for (int i = 0; i < count; ++i)

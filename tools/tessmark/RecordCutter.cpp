@@ -28,8 +28,8 @@ enum ByteKind : unsigned char {
     kQuote = 8,     // '"' or '\''
     kHyphen = 16,   // '-', which may begin "--"
     kQuestion = 32, // '?', which may begin "?>"
-    kSpace = 64,    // tab or newline, which an attribute value reads as a space
-    kOther = 128,   // a control character, a carriage return, or a byte of a longer sequence
+    kSpace = 64,    // tab, newline or carriage return: white space, a space in a value
+    kOther = 128,   // a control character, or a byte of a longer sequence
 };
 
 constexpr std::array<unsigned char, 256> kKinds = [] {
@@ -40,6 +40,7 @@ constexpr std::array<unsigned char, 256> kKinds = [] {
         kinds[c] = kOther;
     kinds['\t'] = kSpace;
     kinds['\n'] = kSpace;
+    kinds['\r'] = kSpace;
     kinds['<'] = kMarkup;
     kinds['&'] = kReference;
     kinds[']'] = kBracket;
@@ -119,7 +120,7 @@ bool IsNameChar(char c) {
 }
 
 bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n';
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
 bool StartsWith(const char* at, const char* end, std::string_view text) {
@@ -171,7 +172,8 @@ bool SkipReference(const char*& at, const char* end, std::uint32_t* value) {
 }
 
 // An attribute value the scan has checked, as the parser reads it:
-// references replaced, a tab or newline a space.
+// references replaced, a tab, a newline or a line's end a space (the
+// parser reads "\r\n" and a lone '\r' as '\n' before anything else).
 std::string DecodedValue(std::string_view value) {
     std::string decoded;
     decoded.reserve(value.size());
@@ -182,6 +184,8 @@ std::string DecodedValue(std::string_view value) {
             SkipReference(at, end, &code);
             AppendUtf8(decoded, code);
         } else {
+            if (*at == '\r' && at + 1 < end && at[1] == '\n')
+                ++at;
             decoded += KindOf(*at) == kSpace ? ' ' : *at;
             ++at;
         }

@@ -6,13 +6,14 @@
 // before the module parses its documents.
 //
 // It says no to anything it does not handle in full: a DOCTYPE or other
-// declaration, an entity other than the five predefined ones, a carriage
-// return, a name beyond ASCII, a prefix not declared, a namespace URI that
-// holds a reference, a tab, a newline or a quote, the reserved prefixes and
-// URIs declared, a processing instruction whose target begins with "xml" or
-// whose data is empty, a record past its bounds of size and depth. It says no as well to
-// anything wrong. Libxml2's parser then reads the record, so that what it
-// refuses, and what it makes of an unusual construct, stay its own.
+// declaration, an entity other than the five predefined ones, a name beyond
+// ASCII, a prefix not declared, a namespace URI that holds a reference, a
+// quote or white space other than ' ', the reserved prefixes and URIs
+// declared, a processing instruction whose target begins with "xml" or
+// whose data is empty, a record past its bounds of size and depth. It says
+// no as well to anything wrong. Libxml2's parser then reads the record, so
+// that what it refuses, and what it makes of an unusual construct, stay its
+// own.
 #ifndef TESSMARK_TOOLS_TESSMARK_RECORDCUTTER_H
 #define TESSMARK_TOOLS_TESSMARK_RECORDCUTTER_H
 
