@@ -599,4 +599,45 @@ TEST_F(RecordCutterTest, GeneratedRecordsReadTheSameBothWays) {
     EXPECT_GT(left, 400);
 }
 
+// The records of the table, each with a few bytes replaced, dropped or
+// repeated: mostly broken in ways no grammar lists, and the check must
+// still take only what the parser takes, as the parser reads it.
+TEST_F(RecordCutterTest, MutatedRecordsReadTheSameBothWays) {
+    static const char kBytes[] = "<>&;#x\"'=/!?-[]:ab \t\n\r\x01\x80\xC3\xA9\xEF";
+    std::mt19937 random(17);
+    const auto below = [&](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+    };
+    int taken = 0;
+    for (int n = 0; n < 3000; ++n) {
+        const Case& source = kTaken[static_cast<std::size_t>(n) % kTaken.size()];
+        std::string record = source.record;
+        const std::size_t edits = 1 + below(3);
+        for (std::size_t e = 0; e < edits && record.size() > 8; ++e) {
+            // Past "<record": the splitter finds the record by that name.
+            const std::size_t at = 7 + below(record.size() - 7);
+            switch (below(3)) {
+            case 0:
+                record[at] = kBytes[below(sizeof kBytes - 1)];
+                break;
+            case 1:
+                record.erase(at, 1);
+                break;
+            default:
+                record.insert(at, record.substr(at, 1 + below(6)));
+                break;
+            }
+        }
+        SCOPED_TRACE(Visible(source.root + record));
+        taken += CheckTakes(record, source.root) ? 1 : 0;
+        const Both both = ReadBothWays(record, source.root);
+        if (!both.cut)
+            continue;
+        ASSERT_TRUE(both.checked == both.parsed) << "checked:\n"
+                                                 << Shown(both.checked) << "parsed:\n"
+                                                 << Shown(both.parsed);
+    }
+    EXPECT_GT(taken, 100);
+}
+
 } // namespace

@@ -219,7 +219,7 @@ struct OpenElement {
 };
 
 // One pass over one record's text. Every function returns false where the
-// text holds something the check does not take.
+// text holds something the cutter does not take.
 class RecordScan {
 public:
     RecordScan(std::string_view text, const std::vector<RecordCutter::Declaration>& rootScope)
@@ -282,7 +282,7 @@ private:
     };
 
     // Past characters none of which is a stop of `stops`; false at one the
-    // check does not take.
+    // cutter does not take.
     bool SkipChars(unsigned char stops) {
         while (at_ < end_) {
             const unsigned char kind = KindOf(*at_);
@@ -379,7 +379,7 @@ private:
         return prefix.empty();
     }
 
-    // A namespace declaration the check takes: a URI that reads as it is
+    // A namespace declaration the cutter takes: a URI that reads as it is
     // written, and neither reserved prefixes nor reserved URIs.
     bool Declare(std::string_view prefix, std::string_view uri, std::size_t level) {
         for (const char c : uri)
@@ -507,8 +507,9 @@ private:
             return false;
         Opened(tag, scopeSize);
         if (tag.empty)
-            return Closed(tag.end, scopeSize);
-        open_.push_back({tag.name.whole, scopeSize});
+            Closed(tag.end, scopeSize);
+        else
+            open_.push_back({tag.name.whole, scopeSize});
         return true;
     }
 
@@ -548,37 +549,30 @@ private:
         ++at_;
         const std::size_t scopeSize = open_.back().scopeSize;
         open_.pop_back();
-        return Closed(at_, scopeSize);
+        Closed(at_, scopeSize);
+        return true;
     }
 
     // What an element's start means at its level: <record>, a <stream> or
     // another element in it, a document's root.
     void Opened(const StartTag& tag, std::size_t scopeSize) {
         const std::size_t level = open_.size() + 1;
-        if (level == 1) {
-            return; // the record, which the caller found "<record" at
-        }
         if (level == 2) {
             OpenStream(tag);
-            return;
-        }
-        if (level == 3 && inStream_) {
+        } else if (level == 3 && inStream_) {
             documentBegin_ = tag.begin;
             documentInsert_ = tag.last;
             Inherited(scopeSize, inherited_);
         }
     }
 
-    // What an element's end means; `end` is past it. False where the
-    // record's own end tag is not <record>'s.
-    bool Closed(const char* end, std::size_t scopeSize) {
+    // What an element's end means; `end` is past it.
+    void Closed(const char* end, std::size_t scopeSize) {
         scope_.resize(scopeSize);
         const std::size_t level = open_.size() + 1;
         if (level == 1) {
             recordClosed_ = true;
-            return true;
-        }
-        if (level == 2) {
+        } else if (level == 2) {
             inStream_ = false;
         } else if (level == 3 && inStream_) {
             std::string& text = out_->streams.back().second.emplace_back();
@@ -587,7 +581,6 @@ private:
             text += inherited_;
             text.append(documentInsert_, end);
         }
-        return true;
     }
 
     void OpenStream(const StartTag& tag) {
