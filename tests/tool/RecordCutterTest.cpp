@@ -150,6 +150,21 @@ Reading Read(MergeRecord record, bool checkFirst) {
     return reading;
 }
 
+// One record read both ways.
+struct Both {
+    Reading checked; // Prepare
+    Reading parsed;  // PrepareParsed
+    bool cut = true; // the reader cut the record out (else Next threw)
+};
+
+::testing::AssertionResult ReadAlike(const Both& both) {
+    if (both.checked == both.parsed)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "checked:\n"
+                                         << Shown(both.checked) << "parsed:\n"
+                                         << Shown(both.parsed);
+}
+
 class RecordCutterTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -159,12 +174,6 @@ protected:
         path_ = (dir_ / "records.xml").string();
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
-
-    struct Both {
-        Reading checked; // Prepare
-        Reading parsed;  // PrepareParsed
-        bool cut = true; // the reader cut the record out (else Next threw)
-    };
 
     // The record, alone in a records file under `root`, read both ways.
     Both ReadBothWays(const std::string& record, const std::string& root = kRoot) {
@@ -401,9 +410,7 @@ TEST_F(RecordCutterTest, TheCheckReadsPlainRecordsAsTheParserDoes) {
         const Both both = ReadBothWays(c.record, c.root);
         ASSERT_TRUE(both.cut);
         EXPECT_EQ(both.checked.error, "");
-        EXPECT_TRUE(both.checked == both.parsed) << "checked:\n"
-                                                 << Shown(both.checked) << "parsed:\n"
-                                                 << Shown(both.parsed);
+        EXPECT_TRUE(ReadAlike(both));
     }
 }
 
@@ -414,9 +421,7 @@ TEST_F(RecordCutterTest, WhatTheCheckLeavesToTheParserReadsAsBefore) {
         const Both both = ReadBothWays(c.record, c.root);
         if (!both.cut)
             continue; // the reader refused the file before any record was read
-        EXPECT_TRUE(both.checked == both.parsed) << "checked:\n"
-                                                 << Shown(both.checked) << "parsed:\n"
-                                                 << Shown(both.parsed);
+        EXPECT_TRUE(ReadAlike(both));
     }
 }
 
@@ -590,9 +595,7 @@ TEST_F(RecordCutterTest, GeneratedRecordsReadTheSameBothWays) {
         const Both both = ReadBothWays(record, root);
         if (!both.cut)
             continue;
-        ASSERT_TRUE(both.checked == both.parsed) << "checked:\n"
-                                                 << Shown(both.checked) << "parsed:\n"
-                                                 << Shown(both.parsed);
+        ASSERT_TRUE(ReadAlike(both));
     }
     // Both ways are exercised: the check takes some records and leaves others.
     EXPECT_GT(taken, 400);
@@ -633,9 +636,7 @@ TEST_F(RecordCutterTest, MutatedRecordsReadTheSameBothWays) {
         const Both both = ReadBothWays(record, source.root);
         if (!both.cut)
             continue;
-        ASSERT_TRUE(both.checked == both.parsed) << "checked:\n"
-                                                 << Shown(both.checked) << "parsed:\n"
-                                                 << Shown(both.parsed);
+        ASSERT_TRUE(ReadAlike(both));
     }
     EXPECT_GT(taken, 100);
 }

@@ -302,6 +302,20 @@ private:
         return true;
     }
 
+    // Past the characters up to `close` and past it; `stop` is the kind of
+    // its first byte.
+    bool SkipPast(unsigned char stop, std::string_view close) {
+        for (;;) {
+            if (!SkipChars(stop) || at_ == end_)
+                return false;
+            if (StartsWith(at_, end_, close)) {
+                at_ += close.size();
+                return true;
+            }
+            ++at_;
+        }
+    }
+
     bool SkipSpace() {
         const char* from = at_;
         while (at_ < end_ && IsSpace(*at_))
@@ -470,34 +484,14 @@ private:
 
     // Markup at '<'.
     bool Markup() {
-        if (StartsWith(at_, end_, "</"))
+        if (end_ - at_ < 2)
+            return false;
+        if (at_[1] == '/')
             return EndTag();
-        if (StartsWith(at_, end_, "<!--")) {
-            at_ += 4;
-            for (;;) {
-                if (!SkipChars(kHyphen) || at_ == end_)
-                    return false;
-                if (StartsWith(at_, end_, "--")) // only where the comment ends
-                    return StartsWith(at_, end_, "-->") ? (at_ += 3, true) : false;
-                ++at_;
-            }
-        }
-        if (StartsWith(at_, end_, "<![CDATA[")) {
-            at_ += 9;
-            for (;;) {
-                if (!SkipChars(kBracket) || at_ == end_)
-                    return false;
-                if (StartsWith(at_, end_, "]]>")) {
-                    at_ += 3;
-                    return true;
-                }
-                ++at_;
-            }
-        }
-        if (StartsWith(at_, end_, "<?"))
+        if (at_[1] == '?')
             return Instruction();
-        if (StartsWith(at_, end_, "<!"))
-            return false; // a declaration the parser judges
+        if (at_[1] == '!')
+            return CommentOrCData();
         ++at_;
         StartTag tag;
         const std::size_t scopeSize = scope_.size();
@@ -511,6 +505,26 @@ private:
         else
             open_.push_back({tag.name.whole, scopeSize});
         return true;
+    }
+
+    // A comment or a CDATA section at "<!"; any other declaration is the
+    // parser's to judge.
+    bool CommentOrCData() {
+        if (StartsWith(at_, end_, "<!--")) {
+            at_ += 4;
+            for (;;) {
+                if (!SkipChars(kHyphen) || at_ == end_)
+                    return false;
+                if (StartsWith(at_, end_, "--")) // only where the comment ends
+                    return StartsWith(at_, end_, "-->") ? (at_ += 3, true) : false;
+                ++at_;
+            }
+        }
+        if (StartsWith(at_, end_, "<![CDATA[")) {
+            at_ += 9;
+            return SkipPast(kBracket, "]]>");
+        }
+        return false;
     }
 
     // A processing instruction at "<?": a target of ASCII without a colon
@@ -527,15 +541,7 @@ private:
         // writes the one as the other.
         if (!StartsWith(at_, end_, "?>") && (!SkipSpace() || StartsWith(at_, end_, "?>")))
             return false;
-        for (;;) {
-            if (!SkipChars(kQuestion) || at_ == end_)
-                return false;
-            if (StartsWith(at_, end_, "?>")) {
-                at_ += 2;
-                return true;
-            }
-            ++at_;
-        }
+        return SkipPast(kQuestion, "?>");
     }
 
     bool EndTag() {
