@@ -168,7 +168,7 @@ struct Both {
 class RecordCutterTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/record-check-XXXXXX";
+        char pattern[] = "/tmp/record-cutter-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         dir_ = pattern;
         path_ = (dir_ / "records.xml").string();
@@ -351,6 +351,13 @@ const std::vector<Case> kLeft = {
          for (int i = 0; i < 70; ++i)
              many += " a" + std::to_string(i) + "=\"1\"";
          return many + "/>";
+     }()),
+     Way::Parser},
+    {Stream([] {
+         std::string declared = "<a";
+         for (int i = 0; i < 40; ++i)
+             declared += " xmlns:p" + std::to_string(i) + "=\"urn:" + std::to_string(i) + "\"";
+         return declared + "/>";
      }()),
      Way::Parser},
     // Records that are not well-formed.

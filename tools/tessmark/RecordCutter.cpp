@@ -15,6 +15,9 @@ constexpr std::size_t kLargestRecord = std::size_t{1} << 20;
 constexpr std::size_t kDeepest = 200; // open elements, <records> not counted
 constexpr std::size_t kLongestName = 1000;
 constexpr std::size_t kMostAttributes = 64;
+// Namespace declarations in scope at once: each document's root repeats
+// those above it, and each prefix is looked up among them.
+constexpr std::size_t kMostDeclarations = 32;
 
 constexpr std::string_view kXmlUri = "http://www.w3.org/XML/1998/namespace";
 constexpr std::string_view kXmlnsUri = "http://www.w3.org/2000/xmlns/";
@@ -402,6 +405,8 @@ private:
         if (uri == kXmlUri || uri == kXmlnsUri)
             return false;
         if (!prefix.empty() && (uri.empty() || prefix == "xml" || prefix == "xmlns"))
+            return false;
+        if (scope_.size() >= kMostDeclarations)
             return false;
         scope_.push_back({prefix, uri, level});
         return true;

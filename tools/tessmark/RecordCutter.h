@@ -10,10 +10,10 @@
 // ASCII, a prefix not declared, a namespace URI that holds a reference, a
 // quote or white space other than ' ', the reserved prefixes and URIs
 // declared, a processing instruction whose target begins with "xml" or
-// whose data is empty, a record past its bounds of size and depth. It says
-// no as well to anything wrong. Libxml2's parser then reads the record, so
-// that what it refuses, and what it makes of an unusual construct, stay its
-// own.
+// whose data is empty, a record past its bounds (of size, nesting,
+// attributes and declarations in scope). It says no as well to anything
+// wrong. Libxml2's parser then reads the record, so that what it refuses,
+// and what it makes of an unusual construct, stay its own.
 #ifndef TESSMARK_TOOLS_TESSMARK_RECORDCUTTER_H
 #define TESSMARK_TOOLS_TESSMARK_RECORDCUTTER_H
 

@@ -848,7 +848,7 @@ void RecordsReader::PrepareRecord(MergeRecord& record, bool cutFirst) {
     // Most records are plain XML, which the cutter reads many times faster;
     // the parser reads the rest, and says what is wrong with a record.
     RecordStreams cut;
-    if (cutFirst && origin->cutter.Read(recordText, cut)) {
+    if (cutFirst && extras->complete && origin->cutter.Read(recordText, cut)) {
         record.streams = std::move(cut.streams);
         for (std::string& problem : cut.problems)
             extras->problems.push_back(std::move(problem));
