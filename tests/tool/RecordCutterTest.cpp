@@ -1,9 +1,10 @@
-// The records reader's own check of a record against libxml2's parser: each
-// record is read both ways (RecordsReader::Prepare, which checks first, and
+// The records reader's cutter against libxml2's parser: each record is
+// read both ways (RecordsReader::Prepare, which tries the cutter first, and
 // PrepareParsed), and the two must give the same error, the same problems,
 // the same streams, and documents that libxml2 parses into the same trees.
-// A table of constructs says which ones the check takes itself; a sweep of
-// generated records, broken ones among them, compares the two ways at large.
+// A table of constructs says which ones the cutter takes itself; sweeps of
+// generated and of mangled records, broken ones among them, compare the two
+// ways at large.
 #include "RecordCutter.h"
 #include "RecordsReader.h"
 
@@ -127,10 +128,10 @@ std::string Shown(const Reading& reading) {
     return shown;
 }
 
-Reading Read(MergeRecord record, bool checkFirst) {
+Reading Read(MergeRecord record, bool cutFirst) {
     Reading reading;
     try {
-        if (checkFirst)
+        if (cutFirst)
             RecordsReader::Prepare(record);
         else
             RecordsReader::PrepareParsed(record);
@@ -152,16 +153,16 @@ Reading Read(MergeRecord record, bool checkFirst) {
 
 // One record read both ways.
 struct Both {
-    Reading checked; // Prepare
-    Reading parsed;  // PrepareParsed
-    bool cut = true; // the reader cut the record out (else Next threw)
+    Reading cut;       // Prepare
+    Reading parsed;    // PrepareParsed
+    bool split = true; // the reader split the record off (else Next threw)
 };
 
 ::testing::AssertionResult ReadAlike(const Both& both) {
-    if (both.checked == both.parsed)
+    if (both.cut == both.parsed)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "checked:\n"
-                                         << Shown(both.checked) << "parsed:\n"
+    return ::testing::AssertionFailure() << "cut:\n"
+                                         << Shown(both.cut) << "parsed:\n"
                                          << Shown(both.parsed);
 }
 
@@ -188,17 +189,17 @@ protected:
         MergeRecord record1;
         try {
             if (!reader.Next(record1)) {
-                both.cut = false;
+                both.split = false;
                 return both;
             }
         } catch (const std::runtime_error&) {
-            both.cut = false;
+            both.split = false;
             return both;
         }
         MergeRecord record2;
         record2.hostData =
             std::make_shared<RecordExtras>(*static_cast<RecordExtras*>(record1.hostData.get()));
-        both.checked = Read(std::move(record1), true);
+        both.cut = Read(std::move(record1), true);
         both.parsed = Read(std::move(record2), false);
         return both;
     }
@@ -207,7 +208,7 @@ protected:
     std::string path_;
 };
 
-bool CheckTakes(const std::string& record, const std::string& root = kRoot) {
+bool CutterTakes(const std::string& record, const std::string& root = kRoot) {
     RecordStreams streams;
     return RecordCutter(root).Read(record, streams);
 }
@@ -227,11 +228,8 @@ std::string Visible(const std::string& text) {
     return shown;
 }
 
-enum class Way { Check, Parser };
-
 struct Case {
     std::string record;
-    Way way;
     std::string root = kRoot;
 };
 
@@ -239,194 +237,179 @@ std::string Stream(const std::string& content, const std::string& name = "s") {
     return "<record><stream name=\"" + name + "\">" + content + "</stream></record>";
 }
 
-// Records the check reads itself; the parser reads them the same.
+// Records the cutter reads itself; the parser reads them the same.
 const std::vector<Case> kTaken = {
     {"<record><stream name=\"customer\"><customer id=\"C-1\"><name><first>Mira</first></name>"
      "<email address=\"a@example.org\"/></customer></stream><stream name=\"orders\"><order "
-     "number=\"A-1\"/><shipment order=\"A-1\"><tracking>HL</tracking></shipment></stream></record>",
-     Way::Check},
-    {"<record/>", Way::Check},
-    {"<record a='1' b=\"2\"  ></record >", Way::Check},
-    {Stream("<a x = '1'\n\ty=\"2\" z='\"' w=\"'\"  >t</a\n>"), Way::Check},
-    {Stream("<a>&amp;&lt;&gt;&quot;&apos;&#38;&#60;&#x41;&#x1F600;&#0065;&#xd;&#9;</a>"),
-     Way::Check},
-    {Stream("<a x=\"&amp;&lt;&gt;&quot;&apos;&#38;&#60;&#x41;&#9;&#10;&#13;\" y='a&#38;#38;b'/>"),
-     Way::Check},
-    {Stream("<a x=\"tab\there\nnewline\" y=\"a>b\">a>b ' \" ] ]] ]>]</a>"), Way::Check},
-    {Stream("<a><![CDATA[<b> & ]] ]>]]><![CDATA[second]]><![CDATA[]]>x<![CDATA[y]]></a>"),
-     Way::Check},
-    {Stream("<a><!-- comment - with - hyphens --><!----><!---a--></a><!-- in the stream -->"),
-     Way::Check},
-    {"<record><!-- in the record --><?pi in record?><stream name=\"s\"><a/></stream></record>",
-     Way::Check},
-    {Stream("<a><?pi?><?pi data here ?><?p-i.x\n multi\nline?><?pi  ?\?><?pi ?\?></a><?pi s?>"),
-     Way::Check},
+     "number=\"A-1\"/><shipment "
+     "order=\"A-1\"><tracking>HL</tracking></shipment></stream></record>"},
+    {"<record/>"},
+    {"<record a='1' b=\"2\"  ></record >"},
+    {Stream("<a x = '1'\n\ty=\"2\" z='\"' w=\"'\"  >t</a\n>")},
+    {Stream("<a>&amp;&lt;&gt;&quot;&apos;&#38;&#60;&#x41;&#x1F600;&#0065;&#xd;&#9;</a>")},
+    {Stream("<a x=\"&amp;&lt;&gt;&quot;&apos;&#38;&#60;&#x41;&#9;&#10;&#13;\" y='a&#38;#38;b'/>")},
+    {Stream("<a x=\"tab\there\nnewline\" y=\"a>b\">a>b ' \" ] ]] ]>]</a>")},
+    {Stream("<a><![CDATA[<b> & ]] ]>]]><![CDATA[second]]><![CDATA[]]>x<![CDATA[y]]></a>")},
+    {Stream("<a><!-- comment - with - hyphens --><!----><!---a--></a><!-- in the stream -->")},
+    {"<record><!-- in the record --><?pi in record?><stream name=\"s\"><a/></stream></record>"},
+    {Stream("<a><?pi?><?pi data here ?><?p-i.x\n multi\nline?><?pi  ?\?><?pi ?\?></a><?pi s?>")},
     {"<record>text in the record<stray x=\"1\"><in>x</in></stray>\n<stream name=\"s\">text "
-     "in the stream<a/>between<b/>after</stream><other/></record>",
-     Way::Check},
+     "in the stream<a/>between<b/>after</stream><other/></record>"},
     {"<record><stream><a/></stream><stream name=\"\"><a/></stream><stream name='s'/>"
-     "<stream name=\"t\"></stream><stream name=\"u\"> <!-- --> text </stream></record>",
-     Way::Check},
+     "<stream name=\"t\"></stream><stream name=\"u\"> <!-- --> text </stream></record>"},
     {"<record><stream name=\"a&amp;b&#x9;c\nd\te&#38;#38;\"><x/></stream><stream p:name=\"no\" "
      "xmlns:p=\"urn:p\" name=\"second\"><y/></stream><stream name=\"s\"><z/></stream><stream "
-     "name=\"s\"><w/></stream></record>",
-     Way::Check},
-    {"<record><stream name=\"&#xE9;t&#233;\xC3\xA9\"><a/></stream></record>", Way::Check},
+     "name=\"s\"><w/></stream></record>"},
+    {"<record><stream name=\"&#xE9;t&#233;\xC3\xA9\"><a/></stream></record>"},
     {Stream("<a>caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xEF\xBB\xBF \x7F \xC2\x85 "
             "\xF4\x8F\xBF\xBF \xEF\xBF\xBD</a><b x=\"\xC3\xA9\xE2\x82\xAC\"><!--\xC3\xA9-->"
-            "<![CDATA[\xE2\x82\xAC]]><?pi \xC3\xA9?></b>"),
-     Way::Check},
-    {Stream("<a><b><c><d/></c></b><b/><b></b></a><e/>"), Way::Check},
+            "<![CDATA[\xE2\x82\xAC]]><?pi \xC3\xA9?></b>")},
+    {Stream("<a><b><c><d/></c></b><b/><b></b></a><e/>")},
     // Namespaces: declared above the stream, on the root, undeclared again.
     {"<record xmlns:r=\"urn:r\" xmlns=\"urn:d\"><stream xmlns=\"\" xmlns:s=\"urn:s\" name=\"s\">"
      "<r:a s:x=\"1\" r:x=\"2\" x=\"3\"><s:b/><c/></r:a><d xmlns=\"urn:own\" xmlns:r=\"urn:r2\" "
      "r:y='1'/><e xmlns=\"\"/></stream></record>",
-     Way::Check, "<records xmlns:c=\"urn:c\" xmlns:r=\"urn:root\" version='2'>"},
+     "<records xmlns:c=\"urn:c\" xmlns:r=\"urn:root\" version='2'>"},
     {"<record><stream name=\"s\"><c:a xml:lang=\"en\" xml:space='preserve'><xml:b/></c:a>"
      "</stream></record>",
-     Way::Check, "<records\n xmlns:c='urn:c'\n>"},
+     "<records\n xmlns:c='urn:c'\n>"},
     {"<record xmlns=\"urn:d\"><stream name=\"s\"><a/></stream><p:stream xmlns:p=\"urn:p\" "
-     "name=\"t\"><a/></p:stream><xml:stream name=\"u\"/></record>",
-     Way::Check},
+     "name=\"t\"><a/></p:stream><xml:stream name=\"u\"/></record>"},
     {"<record><stream name=\"s\" xmlns:p=\"urn:p\"><p:a xmlns:q=\"urn:q\" p:x=\"1\" q:x=\"2\">"
      "<q:b/></p:a><a xmlns:p=\"urn:other\"/></stream></record>",
-     Way::Check, "<records xmlns:p=\"urn:root\" xmlns=\"urn:default\">"},
-    {"<record xmlns=\"urn:d\"><stream xmlns=\"\" name=\"s\"><a/></stream></record>", Way::Check,
+     "<records xmlns:p=\"urn:root\" xmlns=\"urn:default\">"},
+    {"<record xmlns=\"urn:d\"><stream xmlns=\"\" name=\"s\"><a/></stream></record>",
      "<records xmlns=\"urn:root\">"},
-    {Stream("<a xmlns:p='urn:p>' xmlns:q='urn:a b' p:x='1' q:x='2'/>"), Way::Check},
-    {Stream("<xmlns a=\"1\"/><_a.b-c x.y-z_=\"1\"/><A1/>"), Way::Check},
+    {Stream("<a xmlns:p='urn:p>' xmlns:q='urn:a b' p:x='1' q:x='2'/>")},
+    {Stream("<xmlns a=\"1\"/><_a.b-c x.y-z_=\"1\"/><A1/>")},
     // Lines that end in "\r\n" or '\r', which the parser reads as '\n' first.
     {"<record\r\n a='1'\r><stream\r\nname=\"a\r\nb\rc\r\r\nd&#13;\"\r\n><a\rx='1\r\n2\r3'\r\n>"
      "line\r\nnext\rlast\r\r\n<!--\r\nc\r--><![CDATA[\r\nd\r]]><?pi \r\ne\r?></a\r\n>\r\n"
      "</stream>\r\n</record\r>",
-     Way::Check, "<records\r\n xmlns:p='urn:p'\r>"},
-    {Stream("<a>\r</a><b>\r\n</b><c x='\r'/><d><![CDATA[\r]]></d>"), Way::Check},
-    {"<record>\r\n<stream name=\"s\"><a x=\"a\r\nb\">line\r\nnext\rlast</a></stream></record>",
-     Way::Check},
+     "<records\r\n xmlns:p='urn:p'\r>"},
+    {Stream("<a>\r</a><b>\r\n</b><c x='\r'/><d><![CDATA[\r]]></d>")},
+    {"<record>\r\n<stream name=\"s\"><a x=\"a\r\nb\">line\r\nnext\rlast</a></stream></record>"},
 };
 
-// Records the parser reads, well-formed or not: what the check leaves to it.
+// Records the parser reads, well-formed or not: what the cutter leaves to it.
 const std::vector<Case> kLeft = {
-    // Constructs the check does not handle.
-    {Stream("<caf\xC3\xA9/>"), Way::Parser},
-    {Stream("<a caf\xC3\xA9=\"1\"/>"), Way::Parser},
-    {Stream("<p:a/>"), Way::Parser},
-    {Stream("<a p:x=\"1\"/>"), Way::Parser},
-    {Stream("<a xmlns:p=\"urn:a&amp;b\"/>"), Way::Parser},
-    {Stream("<a xmlns:p='urn:p&gt;'/>"), Way::Parser},
-    {Stream("<a xmlns:p=\"urn:a\tb\"/>"), Way::Parser},
-    {Stream("<a xmlns:p=\"urn:a\nb\"/>"), Way::Parser},
-    {Stream("<a xmlns:p=\"urn:a\rb\"/>"), Way::Parser},
-    {Stream("<a><?pi ?></a>"), Way::Parser},
-    {Stream("<a xmlns:p='urn:\"'/>"), Way::Parser},
-    {Stream("<a/>"), Way::Parser, "<records xmlns:p=\"urn:a&amp;b\">"},
-    {Stream("<a/>"), Way::Parser, "<records a=\"1\" a=\"2\">"},
-    {Stream("<a/>"), Way::Parser, "<records a=\"<\">"},
-    {Stream("<a xmlns:p=\"\"/>"), Way::Parser},
-    {Stream("<a xmlns:xml=\"http://www.w3.org/XML/1998/namespace\"/>"), Way::Parser},
-    {Stream("<a xmlns:xml=\"urn:other\"/>"), Way::Parser},
-    {Stream("<a xmlns:xmlns=\"urn:x\"/>"), Way::Parser},
-    {Stream("<a xmlns:p=\"http://www.w3.org/XML/1998/namespace\"/>"), Way::Parser},
-    {Stream("<a xmlns=\"http://www.w3.org/2000/xmlns/\"/>"), Way::Parser},
-    {Stream("<xmlns:a/>"), Way::Parser},
-    {Stream("<a xmlns:p=\"urn:p\" xmlns:q=\"urn:p\" p:x=\"1\" q:x=\"2\"/>"), Way::Parser},
-    {Stream("<a:b:c/>"), Way::Parser},
-    {Stream("<a: x=\"1\"/>"), Way::Parser},
-    {Stream("<:a/>"), Way::Parser},
-    {Stream("<a>&nbsp;</a>"), Way::Parser},
-    {Stream("<a><?xml-stylesheet href=\"a\"?></a>"), Way::Parser},
-    {Stream("<a><?XmL x?></a>"), Way::Parser},
-    {Stream("<a><?p:i x?></a>"), Way::Parser},
+    // Constructs the cutter does not handle.
+    {Stream("<caf\xC3\xA9/>")},
+    {Stream("<a caf\xC3\xA9=\"1\"/>")},
+    {Stream("<p:a/>")},
+    {Stream("<a p:x=\"1\"/>")},
+    {Stream("<a xmlns:p=\"urn:a&amp;b\"/>")},
+    {Stream("<a xmlns:p='urn:p&gt;'/>")},
+    {Stream("<a xmlns:p=\"urn:a\tb\"/>")},
+    {Stream("<a xmlns:p=\"urn:a\nb\"/>")},
+    {Stream("<a xmlns:p=\"urn:a\rb\"/>")},
+    {Stream("<a><?pi ?></a>")},
+    {Stream("<a xmlns:p='urn:\"'/>")},
+    {Stream("<a/>"), "<records xmlns:p=\"urn:a&amp;b\">"},
+    {Stream("<a/>"), "<records a=\"1\" a=\"2\">"},
+    {Stream("<a/>"), "<records a=\"<\">"},
+    {Stream("<a xmlns:p=\"\"/>")},
+    {Stream("<a xmlns:xml=\"http://www.w3.org/XML/1998/namespace\"/>")},
+    {Stream("<a xmlns:xml=\"urn:other\"/>")},
+    {Stream("<a xmlns:xmlns=\"urn:x\"/>")},
+    {Stream("<a xmlns:p=\"http://www.w3.org/XML/1998/namespace\"/>")},
+    {Stream("<a xmlns=\"http://www.w3.org/2000/xmlns/\"/>")},
+    {Stream("<xmlns:a/>")},
+    {Stream("<a xmlns:p=\"urn:p\" xmlns:q=\"urn:p\" p:x=\"1\" q:x=\"2\"/>")},
+    {Stream("<a:b:c/>")},
+    {Stream("<a: x=\"1\"/>")},
+    {Stream("<:a/>")},
+    {Stream("<a>&nbsp;</a>")},
+    {Stream("<a><?xml-stylesheet href=\"a\"?></a>")},
+    {Stream("<a><?XmL x?></a>")},
+    {Stream("<a><?p:i x?></a>")},
     {Stream([] {
-         std::string nested;
-         for (int i = 0; i < 210; ++i)
-             nested += "<n>";
-         for (int i = 0; i < 210; ++i)
-             nested += "</n>";
-         return nested;
-     }()),
-     Way::Parser},
+        std::string nested;
+        for (int i = 0; i < 210; ++i)
+            nested += "<n>";
+        for (int i = 0; i < 210; ++i)
+            nested += "</n>";
+        return nested;
+    }())},
     {Stream([] {
-         std::string many = "<a";
-         for (int i = 0; i < 70; ++i)
-             many += " a" + std::to_string(i) + "=\"1\"";
-         return many + "/>";
-     }()),
-     Way::Parser},
+        std::string many = "<a";
+        for (int i = 0; i < 70; ++i)
+            many += " a" + std::to_string(i) + "=\"1\"";
+        return many + "/>";
+    }())},
     {Stream([] {
-         std::string declared = "<a";
-         for (int i = 0; i < 40; ++i)
-             declared += " xmlns:p" + std::to_string(i) + "=\"urn:" + std::to_string(i) + "\"";
-         return declared + "/>";
-     }()),
-     Way::Parser},
+        std::string declared = "<a";
+        for (int i = 0; i < 40; ++i)
+            declared += " xmlns:p" + std::to_string(i) + "=\"urn:" + std::to_string(i) + "\"";
+        return declared + "/>";
+    }())},
     // Records that are not well-formed.
-    {Stream("<a></b>"), Way::Parser},
-    {Stream("<a>]]></a>"), Way::Parser},
-    {Stream("<a><!-- a -- b --></a>"), Way::Parser},
-    {Stream("<a><!-- a ---></a>"), Way::Parser},
-    {Stream("<a x=\"<\"/>"), Way::Parser},
-    {Stream("<a x=\"&\"/>"), Way::Parser},
-    {Stream("<a>&</a>"), Way::Parser},
-    {Stream("<a>&amp</a>"), Way::Parser},
-    {Stream("<a>&#0;</a>"), Way::Parser},
-    {Stream("<a>&#x;</a>"), Way::Parser},
-    {Stream("<a>&#X41;</a>"), Way::Parser},
-    {Stream("<a>&#xD800;</a>"), Way::Parser},
-    {Stream("<a>&#xFFFE;</a>"), Way::Parser},
-    {Stream("<a>&#x110000;</a>"), Way::Parser},
-    {Stream("<a>&#99999999999;</a>"), Way::Parser},
-    {Stream("<a>\x01</a>"), Way::Parser},
-    {Stream("<a x=\"\x1F\"/>"), Way::Parser},
-    {Stream(std::string("<a>", 3) + std::string(1, '\0') + "</a>"), Way::Parser},
-    {Stream("<a>\xC3</a>"), Way::Parser},
-    {Stream("<a>\xC0\xAF</a>"), Way::Parser},
-    {Stream("<a>\xE0\x80\xAF</a>"), Way::Parser},
-    {Stream("<a>\xED\xA0\x80</a>"), Way::Parser},
-    {Stream("<a>\xEF\xBF\xBE</a>"), Way::Parser},
-    {Stream("<a>\xF4\x90\x80\x80</a>"), Way::Parser},
-    {Stream("<a>\xF8\x88\x80\x80\x80</a>"), Way::Parser},
-    {Stream("<a>\x80</a>"), Way::Parser},
-    {Stream("<a><!-- \x01 --></a>"), Way::Parser},
-    {Stream("<a><![CDATA[\xC3]]></a>"), Way::Parser},
-    {Stream("<a x=\"1\" x=\"2\"/>"), Way::Parser},
-    {Stream("<a xmlns:p=\"urn:a\" xmlns:p=\"urn:b\"/>"), Way::Parser},
-    {Stream("<a x=\"1\"y=\"2\"/>"), Way::Parser},
-    {Stream("<a x=1/>"), Way::Parser},
-    {Stream("<a x/>"), Way::Parser},
-    {Stream("<a/ >"), Way::Parser},
-    {Stream("< a/>"), Way::Parser},
-    {Stream("<a></a b>"), Way::Parser},
-    {Stream("<1a/>"), Way::Parser},
-    {Stream("<-a/>"), Way::Parser},
-    {Stream("<a><!DOCTYPE a></a>"), Way::Parser},
-    {Stream("<a><!ELEMENT a ANY></a>"), Way::Parser},
-    {Stream("<a><![CDATA[x]></a>"), Way::Parser},
-    {Stream("<a><?pi</a>"), Way::Parser},
-    {Stream("<a><?pi\x01?></a>"), Way::Parser},
-    {Stream("<a><?pi+x?></a>"), Way::Parser},
-    {Stream("<a><?xml version=\"1.0\"?></a>"), Way::Parser},
-    {"<record><stream name=\"s\"><a/></stream></record><extra/>", Way::Parser},
-    {"<record><stream name=\"&bogus;\"><a/></stream></record>", Way::Parser},
+    {Stream("<a></b>")},
+    {Stream("<a>]]></a>")},
+    {Stream("<a><!-- a -- b --></a>")},
+    {Stream("<a><!-- a ---></a>")},
+    {Stream("<a x=\"<\"/>")},
+    {Stream("<a x=\"&\"/>")},
+    {Stream("<a>&</a>")},
+    {Stream("<a>&amp</a>")},
+    {Stream("<a>&#0;</a>")},
+    {Stream("<a>&#x;</a>")},
+    {Stream("<a>&#X41;</a>")},
+    {Stream("<a>&#xD800;</a>")},
+    {Stream("<a>&#xFFFE;</a>")},
+    {Stream("<a>&#x110000;</a>")},
+    {Stream("<a>&#99999999999;</a>")},
+    {Stream("<a>\x01</a>")},
+    {Stream("<a x=\"\x1F\"/>")},
+    {Stream(std::string("<a>", 3) + std::string(1, '\0') + "</a>")},
+    {Stream("<a>\xC3</a>")},
+    {Stream("<a>\xC0\xAF</a>")},
+    {Stream("<a>\xE0\x80\xAF</a>")},
+    {Stream("<a>\xED\xA0\x80</a>")},
+    {Stream("<a>\xEF\xBF\xBE</a>")},
+    {Stream("<a>\xF4\x90\x80\x80</a>")},
+    {Stream("<a>\xF8\x88\x80\x80\x80</a>")},
+    {Stream("<a>\x80</a>")},
+    {Stream("<a><!-- \x01 --></a>")},
+    {Stream("<a><![CDATA[\xC3]]></a>")},
+    {Stream("<a x=\"1\" x=\"2\"/>")},
+    {Stream("<a xmlns:p=\"urn:a\" xmlns:p=\"urn:b\"/>")},
+    {Stream("<a x=\"1\"y=\"2\"/>")},
+    {Stream("<a x=1/>")},
+    {Stream("<a x/>")},
+    {Stream("<a/ >")},
+    {Stream("< a/>")},
+    {Stream("<a></a b>")},
+    {Stream("<1a/>")},
+    {Stream("<-a/>")},
+    {Stream("<a><!DOCTYPE a></a>")},
+    {Stream("<a><!ELEMENT a ANY></a>")},
+    {Stream("<a><![CDATA[x]></a>")},
+    {Stream("<a><?pi</a>")},
+    {Stream("<a><?pi\x01?></a>")},
+    {Stream("<a><?pi+x?></a>")},
+    {Stream("<a><?xml version=\"1.0\"?></a>")},
+    {"<record><stream name=\"s\"><a/></stream></record><extra/>"},
+    {"<record><stream name=\"&bogus;\"><a/></stream></record>"},
 };
 
-TEST_F(RecordCutterTest, TheCheckReadsPlainRecordsAsTheParserDoes) {
+TEST_F(RecordCutterTest, TheCutterReadsPlainRecordsAsTheParserDoes) {
     for (const Case& c : kTaken) {
         SCOPED_TRACE(Visible(c.root + c.record));
-        EXPECT_TRUE(CheckTakes(c.record, c.root));
+        EXPECT_TRUE(CutterTakes(c.record, c.root));
         const Both both = ReadBothWays(c.record, c.root);
-        ASSERT_TRUE(both.cut);
-        EXPECT_EQ(both.checked.error, "");
+        ASSERT_TRUE(both.split);
+        EXPECT_EQ(both.cut.error, "");
         EXPECT_TRUE(ReadAlike(both));
     }
 }
 
-TEST_F(RecordCutterTest, WhatTheCheckLeavesToTheParserReadsAsBefore) {
+TEST_F(RecordCutterTest, WhatTheCutterLeavesToTheParserReadsAsBefore) {
     for (const Case& c : kLeft) {
         SCOPED_TRACE(Visible(c.root + c.record));
-        EXPECT_FALSE(CheckTakes(c.record, c.root));
+        EXPECT_FALSE(CutterTakes(c.record, c.root));
         const Both both = ReadBothWays(c.record, c.root);
-        if (!both.cut)
+        if (!both.split)
             continue; // the reader refused the file before any record was read
         EXPECT_TRUE(ReadAlike(both));
     }
@@ -456,7 +439,7 @@ TEST_F(RecordCutterTest, DocumentsAreCutAsWrittenWithTheirDeclarations) {
 }
 
 // Random small records from the constructs above, broken ones among them:
-// the check and the parser agree on every one.
+// the cutter and the parser agree on every one.
 class RecordGrammar {
 public:
     explicit RecordGrammar(unsigned seed) : random_(seed) {}
@@ -598,19 +581,19 @@ TEST_F(RecordCutterTest, GeneratedRecordsReadTheSameBothWays) {
         const std::string root = kRoots[n % 4];
         const std::string record = grammar.Record();
         SCOPED_TRACE(Visible(root + record));
-        (CheckTakes(record, root) ? taken : left) += 1;
+        (CutterTakes(record, root) ? taken : left) += 1;
         const Both both = ReadBothWays(record, root);
-        if (!both.cut)
+        if (!both.split)
             continue;
         ASSERT_TRUE(ReadAlike(both));
     }
-    // Both ways are exercised: the check takes some records and leaves others.
+    // Both ways are exercised: the cutter takes some records and leaves others.
     EXPECT_GT(taken, 400);
     EXPECT_GT(left, 400);
 }
 
 // The records of the table, each with a few bytes replaced, dropped or
-// repeated: mostly broken in ways no grammar lists, and the check must
+// repeated: mostly broken in ways no grammar lists, and the cutter must
 // still take only what the parser takes, as the parser reads it.
 TEST_F(RecordCutterTest, MutatedRecordsReadTheSameBothWays) {
     static const char kBytes[] = "<>&;#x\"'=/!?-[]:ab \t\n\r\x01\x80\xC3\xA9\xEF";
@@ -639,9 +622,9 @@ TEST_F(RecordCutterTest, MutatedRecordsReadTheSameBothWays) {
             }
         }
         SCOPED_TRACE(Visible(source.root + record));
-        taken += CheckTakes(record, source.root) ? 1 : 0;
+        taken += CutterTakes(record, source.root) ? 1 : 0;
         const Both both = ReadBothWays(record, source.root);
-        if (!both.cut)
+        if (!both.split)
             continue;
         ASSERT_TRUE(ReadAlike(both));
     }
