@@ -272,6 +272,11 @@ TEST_F(CliMerge, TheRecordCutterReadsAsTheFullReaderDoes) {
          "\n<records xmlns:n=\"urn:notes\">\n  " + record1 + "\n" + record2 + record3 +
              "<!-- between --><?pi?>text &amp; more<![CDATA[<record>]]>\n<record/></records>\n"
              "<!-- after -->\n"},
+        // Lines that end in "\r\n", as a file written on Windows has them.
+        {"<?xml version=\"1.0\"?>",
+         std::regex_replace("\n<records xmlns:n=\"urn:notes\">\n" + record1 + "\n" + record2 +
+                                "\n" + record3 + "\n</records>\n",
+                            std::regex("\n"), "\r\n")},
         {"\xEF\xBB\xBF<?xml version=\"1.0\"?>",
          "<records xmlns:n='urn:notes'\n>" + record3 + record2 + record1 + "</records  >"},
         {"<?xml version=\"1.0\"?>", "<records/>"},

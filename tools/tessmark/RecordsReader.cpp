@@ -1,8 +1,8 @@
 #include "RecordsReader.h"
 
 #include "InputFiles.h"
-#include "RecordCutter.h"
 #include "RecordSplitter.h"
+#include "StreamCutter.h"
 
 #include "xmldom/libxml2/XMLDomDiagnostics.h"
 
@@ -618,7 +618,7 @@ struct RecordsOrigin {
     std::string name;
     std::string rootTag;
     TextPlace rootPlace;
-    RecordCutter cutter;
+    StreamCutter cutter;
 
     // Why `record` (its text, from "<record") is not well-formed, as the
     // parser says it of the whole file: the record is parsed again with
@@ -795,7 +795,7 @@ bool RecordsReader::Next(MergeRecord& record) {
             }
             origin_ = std::make_shared<RecordsOrigin>(
                 RecordsOrigin{name_, splitter->RootTag(), splitter->RootPlace(),
-                              RecordCutter(splitter->RootTag())});
+                              StreamCutter(splitter->RootTag())});
         }
         auto extras = std::make_shared<RecordExtras>();
         extras->text = origin_->rootTag;

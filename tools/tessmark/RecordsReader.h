@@ -16,7 +16,7 @@
 // Next does little: in a UTF-8 file without a DOCTYPE it only cuts out each
 // record's text (RecordSplitter), and Prepare, on a rendering thread, reads
 // it into the streams' documents: with a strict check of its own where the
-// record is plain XML (RecordCutter), else with libxml2's parser. Any other
+// record is plain XML (StreamCutter), else with libxml2's parser. Any other
 // file is read through libxml2's reader, and Next gives the record whole.
 #ifndef TESSMARK_TOOLS_TESSMARK_RECORDSREADER_H
 #define TESSMARK_TOOLS_TESSMARK_RECORDSREADER_H
@@ -75,7 +75,7 @@ public:
     static void Prepare(MergeRecord& record);
 
     /// Prepare with libxml2's parser alone, as Prepare reads any record that
-    /// RecordCutter does not take (what Prepare gives is tested against it).
+    /// StreamCutter does not take (what Prepare gives is tested against it).
     static void PrepareParsed(MergeRecord& record);
 
     /// Bytes of the file read so far, and its size when it has one.

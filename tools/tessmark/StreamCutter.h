@@ -14,8 +14,8 @@
 // attributes and declarations in scope). It says no as well to anything
 // wrong. Libxml2's parser then reads the record, so that what it refuses,
 // and what it makes of an unusual construct, stay its own.
-#ifndef TESSMARK_TOOLS_TESSMARK_RECORDCUTTER_H
-#define TESSMARK_TOOLS_TESSMARK_RECORDCUTTER_H
+#ifndef TESSMARK_TOOLS_TESSMARK_STREAMCUTTER_H
+#define TESSMARK_TOOLS_TESSMARK_STREAMCUTTER_H
 
 #include <string>
 #include <string_view>
@@ -31,11 +31,11 @@ struct RecordStreams {
     std::vector<std::string> problems;
 };
 
-class RecordCutter {
+class StreamCutter {
 public:
     /// Reads the <records> start tag, once per file. Where it does not take
     /// that tag, it takes none of the file's records.
-    explicit RecordCutter(std::string_view rootTag);
+    explicit StreamCutter(std::string_view rootTag);
 
     /// Checks `record`, its text from "<record" to its end tag's '>', and
     /// gives its streams and problems. False, with `into` as it was, where
@@ -55,4 +55,4 @@ private:
 
 } // namespace tessmark::cli
 
-#endif // TESSMARK_TOOLS_TESSMARK_RECORDCUTTER_H
+#endif // TESSMARK_TOOLS_TESSMARK_STREAMCUTTER_H

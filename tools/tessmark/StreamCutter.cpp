@@ -1,4 +1,4 @@
-#include "RecordCutter.h"
+#include "StreamCutter.h"
 
 #include <tessmark/TessmarkText.h>
 
@@ -225,17 +225,17 @@ struct OpenElement {
 // text holds something the cutter does not take.
 class RecordScan {
 public:
-    RecordScan(std::string_view text, const std::vector<RecordCutter::Declaration>& rootScope)
+    RecordScan(std::string_view text, const std::vector<StreamCutter::Declaration>& rootScope)
         : at_(text.data()), end_(text.data() + text.size()) {
         scope_.reserve(rootScope.size() + 8);
-        for (const RecordCutter::Declaration& declaration : rootScope)
+        for (const StreamCutter::Declaration& declaration : rootScope)
             scope_.push_back({declaration.prefix, declaration.uri, 0});
         open_.reserve(16);
         attributes_.reserve(8);
     }
 
     /// The <records> start tag, its declarations into `declared`.
-    bool RootTag(std::vector<RecordCutter::Declaration>& declared) {
+    bool RootTag(std::vector<StreamCutter::Declaration>& declared) {
         if (at_ == end_ || *at_ != '<')
             return false;
         ++at_;
@@ -659,7 +659,7 @@ private:
 
 } // namespace
 
-RecordCutter::RecordCutter(std::string_view rootTag) {
+StreamCutter::StreamCutter(std::string_view rootTag) {
     std::vector<Declaration> declared;
     RecordScan scan(rootTag, {});
     if (!scan.RootTag(declared))
@@ -668,7 +668,7 @@ RecordCutter::RecordCutter(std::string_view rootTag) {
     takesRecords_ = true;
 }
 
-bool RecordCutter::Read(std::string_view record, RecordStreams& into) const {
+bool StreamCutter::Read(std::string_view record, RecordStreams& into) const {
     if (!takesRecords_ || record.size() > kLargestRecord)
         return false;
     RecordStreams read;

@@ -1,11 +1,11 @@
-// The records reader's cutter against libxml2's parser: each record is
+// The records reader's stream cutter against libxml2's parser: each record is
 // read both ways (RecordsReader::Prepare, which tries the cutter first, and
 // PrepareParsed), and the two must give the same error, the same problems,
 // the same streams, and documents that libxml2 parses into the same trees.
 // A table of constructs says which ones the cutter takes itself; sweeps of
 // generated and of mangled records, broken ones among them, compare the two
 // ways at large.
-#include "RecordCutter.h"
+#include "StreamCutter.h"
 #include "RecordsReader.h"
 
 #include <libxml/parser.h>
@@ -27,10 +27,10 @@ namespace {
 
 using tessmark::MergeRecord;
 using tessmark::ToUtf8;
-using tessmark::cli::RecordCutter;
 using tessmark::cli::RecordExtras;
 using tessmark::cli::RecordsReader;
 using tessmark::cli::RecordStreams;
+using tessmark::cli::StreamCutter;
 
 const std::string kRoot = "<records>";
 
@@ -166,10 +166,10 @@ struct Both {
                                          << Shown(both.parsed);
 }
 
-class RecordCutterTest : public ::testing::Test {
+class StreamCutterTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/record-cutter-XXXXXX";
+        char pattern[] = "/tmp/stream-cutter-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         dir_ = pattern;
         path_ = (dir_ / "records.xml").string();
@@ -210,7 +210,7 @@ protected:
 
 bool CutterTakes(const std::string& record, const std::string& root = kRoot) {
     RecordStreams streams;
-    return RecordCutter(root).Read(record, streams);
+    return StreamCutter(root).Read(record, streams);
 }
 
 std::string Visible(const std::string& text) {
@@ -393,7 +393,7 @@ const std::vector<Case> kLeft = {
     {"<record><stream name=\"&bogus;\"><a/></stream></record>"},
 };
 
-TEST_F(RecordCutterTest, TheCutterReadsPlainRecordsAsTheParserDoes) {
+TEST_F(StreamCutterTest, TheCutterReadsPlainRecordsAsTheParserDoes) {
     for (const Case& c : kTaken) {
         SCOPED_TRACE(Visible(c.root + c.record));
         EXPECT_TRUE(CutterTakes(c.record, c.root));
@@ -404,7 +404,7 @@ TEST_F(RecordCutterTest, TheCutterReadsPlainRecordsAsTheParserDoes) {
     }
 }
 
-TEST_F(RecordCutterTest, WhatTheCutterLeavesToTheParserReadsAsBefore) {
+TEST_F(StreamCutterTest, WhatTheCutterLeavesToTheParserReadsAsBefore) {
     for (const Case& c : kLeft) {
         SCOPED_TRACE(Visible(c.root + c.record));
         EXPECT_FALSE(CutterTakes(c.record, c.root));
@@ -418,9 +418,9 @@ TEST_F(RecordCutterTest, WhatTheCutterLeavesToTheParserReadsAsBefore) {
 // A document cut out of the record is its text as written, with the
 // declarations in scope added to its root's start tag; the record's own
 // end tag and what stands between documents stay out.
-TEST_F(RecordCutterTest, DocumentsAreCutAsWrittenWithTheirDeclarations) {
+TEST_F(StreamCutterTest, DocumentsAreCutAsWrittenWithTheirDeclarations) {
     RecordStreams streams;
-    ASSERT_TRUE(RecordCutter("<records xmlns:c=\"urn:c\" xmlns=\"urn:d\">")
+    ASSERT_TRUE(StreamCutter("<records xmlns:c=\"urn:c\" xmlns=\"urn:d\">")
                     .Read("<record xmlns:r='urn:r'><stream xmlns=\"\" name=\"s\"> <a x='1' >"
                           "<c:b/></a>between<r:d\n/><c:e xmlns:c=\"urn:own\"/></stream>"
                           "<stray/><stream xmlns='' name=\"t\"/></record>",
@@ -570,7 +570,7 @@ private:
     std::mt19937 random_;
 };
 
-TEST_F(RecordCutterTest, GeneratedRecordsReadTheSameBothWays) {
+TEST_F(StreamCutterTest, GeneratedRecordsReadTheSameBothWays) {
     static const char* const kRoots[] = {"<records>", "<records xmlns:p=\"urn:p\">",
                                          "<records xmlns:r='urn:r' xmlns=\"urn:d\">",
                                          "<records xmlns:q=\"urn:q\" a=\"&amp;\">"};
@@ -595,7 +595,7 @@ TEST_F(RecordCutterTest, GeneratedRecordsReadTheSameBothWays) {
 // The records of the table, each with a few bytes replaced, dropped or
 // repeated: mostly broken in ways no grammar lists, and the cutter must
 // still take only what the parser takes, as the parser reads it.
-TEST_F(RecordCutterTest, MutatedRecordsReadTheSameBothWays) {
+TEST_F(StreamCutterTest, MutatedRecordsReadTheSameBothWays) {
     static const char kBytes[] = "<>&;#x\"'=/!?-[]:ab \t\n\r\x01\x80\xC3\xA9\xEF";
     std::mt19937 random(17);
     const auto below = [&](std::size_t n) {
