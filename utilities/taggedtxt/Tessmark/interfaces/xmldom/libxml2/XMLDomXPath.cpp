@@ -298,27 +298,33 @@ public:
 
     /// The kept compilation of `text`, moved to the front; null when none.
     const CompiledExpression* Find(std::string_view text) {
-        auto found = std::find_if(kept.begin(), kept.end(), [&](const CompiledExpression& entry) {
-            return entry.text == text;
-        });
+        auto found = std::find_if(kept.begin(), kept.end(),
+                                  [&](const auto& entry) { return entry->text == text; });
         if (found == kept.end())
             return nullptr;
-        std::rotate(kept.begin(), found, found + 1);
-        return &kept.front();
+        if (found != kept.begin()) {
+            std::unique_ptr<CompiledExpression> hit = std::move(*found);
+            std::move_backward(kept.begin(), found, found + 1);
+            kept.front() = std::move(hit);
+        }
+        return kept.front().get();
     }
 
     /// Keeps `entry` at the front, the least recently used giving way once
     /// the bound is reached; hands back where it now lives.
     const CompiledExpression& Keep(CompiledExpression entry) {
+        auto owned = std::make_unique<CompiledExpression>(std::move(entry));
         if (kept.size() >= kMaxKept)
             kept.pop_back();
-        kept.insert(kept.begin(), std::move(entry));
-        return kept.front();
+        kept.insert(kept.begin(), std::move(owned));
+        return *kept.front();
     }
 
 private:
     std::unique_ptr<xmlXPathContext, ContextDeleter> context;
-    std::vector<CompiledExpression> kept;
+    // Each entry in a block of its own, so that moving one to the front
+    // moves pointers, not the entries.
+    std::vector<std::unique_ptr<CompiledExpression>> kept;
 };
 
 thread_local ThreadXPath threadXPath;
@@ -457,13 +463,15 @@ std::vector<NodeRef> SelectNodes(DocTree& tree, NodeRef context, std::string_vie
     } detach{xpath};
 
     const CompiledExpression* compiled = threadXPath.Find(expression);
-    std::optional<CompiledExpression> once;
+    std::unique_ptr<CompiledExpression> once;
     if (compiled == nullptr) {
         CompiledExpression entry = Compile(xpath, errors, expression);
-        if (expression.size() <= ThreadXPath::kMaxKeptLength)
+        if (expression.size() <= ThreadXPath::kMaxKeptLength) {
             compiled = &threadXPath.Keep(std::move(entry));
-        else
-            compiled = &once.emplace(std::move(entry));
+        } else {
+            once = std::make_unique<CompiledExpression>(std::move(entry));
+            compiled = once.get();
+        }
     }
 
     // The selection's own bound holds unless what the budget has left is
