@@ -5,6 +5,7 @@
 // adapter's selection (which takes the walk), and libxml2's own evaluation
 // of the same text and of its unabbreviated form through the adapter.
 #include "xmldom/libxml2/XMLDomXPathSimple.h"
+#include "XmlDomTestSupport.h"
 #include "xmldom/libxml2/XMLDomTree.h"
 
 #include <gtest/gtest.h>
@@ -442,6 +443,28 @@ TEST(XmlDomSimplePathErrors, AsForEveryExpression) {
         EXPECT_EQ(failure(NodeRef{tree->doc, false}, simple, &spent),
                   failure(NodeRef{tree->doc, false}, other, &spent));
         EXPECT_NE(failure(NodeRef{tree->doc, false}, simple, &spent), "none");
+    }
+}
+
+// A select reaches the selection as UTF-8 whatever it holds: short ASCII
+// ones are narrowed in place, the others converted.
+TEST(XmlDomSelectText, EveryExpressionArrivesAsWritten) {
+    tessmark::ComPtr<XmlDocument> doc =
+        xmldom::testing::Parse("<r><\xC3\xA9 a='1'>x</\xC3\xA9><e>y</e></r>");
+    const std::u16string longLiteral(300, u'z');
+    const std::u16string loneSurrogate(1, char16_t{0xD800});
+    struct Case {
+        std::u16string expression;
+        std::int32_t selected;
+    };
+    for (const Case& c : {Case{u"/r/\u00E9", 1}, Case{u"/r/e", 1}, Case{u"/r/*[. != '\u00E9']", 2},
+                          Case{u"/r/*[. = '" + longLiteral + u"' or . = 'y']", 1},
+                          Case{u"/r/*[. = '\u00E9" + longLiteral + u"' or @a = '1']", 1},
+                          Case{u"/r/*[. = '" + loneSurrogate + u"']", 0}}) {
+        XmlNodeList list = doc->selectNodes(c.expression);
+        std::int32_t count = -1;
+        EXPECT_EQ(list.length(&count), S_OK);
+        EXPECT_EQ(count, c.selected) << xmldom::testing::Utf8(c.expression);
     }
 }
 
