@@ -128,6 +128,11 @@ HRESULT TaggedTextComponent::SelectSourceTexts(StorageItem& item, std::u16string
     }
     if (const HRESULT hr = out.list.length(&out.length); hr < 0)
         return Report(hr);
+    try {
+        out.fresh.texts.reserve(static_cast<std::size_t>(out.length));
+    } catch (const std::bad_alloc&) {
+        // Collected as far as room allows, as below.
+    }
     XmlNode node;
     for (std::int32_t i = 0; i < out.length; ++i) {
         std::u16string text;

@@ -11,6 +11,7 @@
 
 #include <libxml/parser.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -344,13 +345,32 @@ HRESULT XmlNode::getXml(std::u16string& out) const noexcept {
     });
 }
 
+namespace {
+
+// The nodes `expression` selects from `context`, the expression handed over
+// as UTF-8: an ASCII one (as selects nearly always are) of up to kOnStack
+// units narrowed on the stack, any other converted.
+std::vector<NodeRef> SelectFrom(DocTree& tree, NodeRef context, std::u16string_view expression,
+                                XPathBudget* budget) {
+    constexpr std::size_t kOnStack = 256;
+    if (expression.size() <= kOnStack &&
+        std::all_of(expression.begin(), expression.end(), [](char16_t c) { return c < 0x80; })) {
+        char narrow[kOnStack];
+        std::transform(expression.begin(), expression.end(), narrow,
+                       [](char16_t c) { return static_cast<char>(c); });
+        return detail::SelectNodes(tree, context, std::string_view(narrow, expression.size()),
+                                   budget);
+    }
+    return detail::SelectNodes(tree, context, tessmark::ToUtf8(expression), budget);
+}
+
+} // namespace
+
 XmlNodeList XmlNode::selectNodes(std::u16string_view expression) const {
     return Raising("selectNodes", [&] {
         if (!*this)
             return XmlNodeList();
-        std::vector<NodeRef> nodes =
-            detail::SelectNodes(*treeRef, nodeRef, tessmark::ToUtf8(expression));
-        return XmlNodeList(treeRef, std::move(nodes));
+        return XmlNodeList(treeRef, SelectFrom(*treeRef, nodeRef, expression, nullptr));
     });
 }
 
@@ -358,9 +378,7 @@ XmlNodeList XmlNode::selectNodes(std::u16string_view expression, XPathBudget& bu
     return Raising("selectNodes", [&] {
         if (!*this)
             return XmlNodeList();
-        std::vector<NodeRef> nodes =
-            detail::SelectNodes(*treeRef, nodeRef, tessmark::ToUtf8(expression), &budget);
-        return XmlNodeList(treeRef, std::move(nodes));
+        return XmlNodeList(treeRef, SelectFrom(*treeRef, nodeRef, expression, &budget));
     });
 }
 

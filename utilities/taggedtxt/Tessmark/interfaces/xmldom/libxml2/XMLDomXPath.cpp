@@ -9,6 +9,7 @@
 // prefix from the document is an undeclared prefix in an expression.
 #include "xmldom/libxml2/XMLDomTree.h"
 #include "xmldom/libxml2/XMLDomXPathCounted.h"
+#include "xmldom/libxml2/XMLDomXPathSimple.h"
 
 #include <libxml/hash.h>
 #include <libxml/xmlversion.h>
@@ -232,13 +233,15 @@ void BoundSteps([[maybe_unused]] xmlXPathContext& context, [[maybe_unused]] unsi
 }
 
 // An expression compiled once and kept for the thread's later calls, with
-// what its text alone decides: its bound, and whether its unions were
-// written as calls of the counted union.
+// what its text alone decides: its bound, whether its unions were written as
+// calls of the counted union, and, for a simple path, the path the adapter
+// walks itself instead of evaluating the compilation.
 struct CompiledExpression {
     std::string text;
     std::unique_ptr<xmlXPathCompExpr, CompiledDeleter> compiled;
     unsigned long stepBound = kMaxSteps;
     bool countedUnions = false;
+    std::optional<SimplePath> simplePath;
 };
 
 // The thread's XPath state: one context, reused for every document, and its
@@ -295,27 +298,33 @@ public:
 
     /// The kept compilation of `text`, moved to the front; null when none.
     const CompiledExpression* Find(std::string_view text) {
-        auto found = std::find_if(kept.begin(), kept.end(), [&](const CompiledExpression& entry) {
-            return entry.text == text;
-        });
+        auto found = std::find_if(kept.begin(), kept.end(),
+                                  [&](const auto& entry) { return entry->text == text; });
         if (found == kept.end())
             return nullptr;
-        std::rotate(kept.begin(), found, found + 1);
-        return &kept.front();
+        if (found != kept.begin()) {
+            std::unique_ptr<CompiledExpression> hit = std::move(*found);
+            std::move_backward(kept.begin(), found, found + 1);
+            kept.front() = std::move(hit);
+        }
+        return kept.front().get();
     }
 
     /// Keeps `entry` at the front, the least recently used giving way once
     /// the bound is reached; hands back where it now lives.
     const CompiledExpression& Keep(CompiledExpression entry) {
+        auto owned = std::make_unique<CompiledExpression>(std::move(entry));
         if (kept.size() >= kMaxKept)
             kept.pop_back();
-        kept.insert(kept.begin(), std::move(entry));
-        return kept.front();
+        kept.insert(kept.begin(), std::move(owned));
+        return *kept.front();
     }
 
 private:
     std::unique_ptr<xmlXPathContext, ContextDeleter> context;
-    std::vector<CompiledExpression> kept;
+    // Each entry in a block of its own, so that moving one to the front
+    // moves pointers, not the entries.
+    std::vector<std::unique_ptr<CompiledExpression>> kept;
 };
 
 thread_local ThreadXPath threadXPath;
@@ -333,6 +342,7 @@ CompiledExpression Compile(xmlXPathContext& xpath, XPathErrors& errors,
     if (UnboundFunctionOrVariablePrefix(entry.text))
         throw ComError(E_FAIL, XPathMessage(XML_XPATH_UNDEF_PREFIX_ERROR));
     entry.stepBound = StepBound(entry.text);
+    entry.simplePath = SimplePath::Read(entry.text);
     // The expression as written decides the errors; what runs is the same
     // expression with its unions counted. A text that names the counted
     // union itself is left as it is, and the name stays unknown to it.
@@ -386,6 +396,31 @@ std::optional<NodeRef> TreeNamespace(DocTree& tree, const xmlNs* copy) {
     throw ComError(E_OUTOFMEMORY, "XPath work budget exceeded");
 }
 
+// libxml2's code for a selection that met its bound, raised for a walked
+// path as well (also where libxml2 is older than 2.9.11 and counts nothing).
+constexpr int kStepLimitCode = XML_XPATH_EXPRESSION_OK + 25;
+#if LIBXML_VERSION >= 20911
+static_assert(kStepLimitCode == static_cast<int>(XML_XPATH_EXPRESSION_OK) +
+                                    static_cast<int>(XPATH_OP_LIMIT_EXCEEDED));
+#endif
+
+// What a simple path selects in `doc`, walked within `bound` units and
+// charged to the budget as an evaluation's steps are, meeting the bound
+// raising as meeting it in libxml2 does.
+std::vector<NodeRef> WalkSimplePath(const SimplePath& path, const xmlDoc* doc, XPathBudget* budget,
+                                    std::uint64_t bound, bool budgetBinds) {
+    std::vector<NodeRef> nodes;
+    const SimplePath::Walk walk = path.Select(doc, bound, nodes);
+    if (budget != nullptr) {
+        budget->Spend(walk.units);
+        if (budgetBinds && walk.metBound)
+            RaiseBudgetSpent(*budget);
+    }
+    if (walk.metBound)
+        throw ComError(E_FAIL, XPathMessage(kStepLimitCode));
+    return nodes;
+}
+
 unsigned long StepsTaken([[maybe_unused]] const xmlXPathContext& context) {
 #if LIBXML_VERSION >= 20911
     return context.opCount;
@@ -428,18 +463,23 @@ std::vector<NodeRef> SelectNodes(DocTree& tree, NodeRef context, std::string_vie
     } detach{xpath};
 
     const CompiledExpression* compiled = threadXPath.Find(expression);
-    std::optional<CompiledExpression> once;
+    std::unique_ptr<CompiledExpression> once;
     if (compiled == nullptr) {
         CompiledExpression entry = Compile(xpath, errors, expression);
-        if (expression.size() <= ThreadXPath::kMaxKeptLength)
+        if (expression.size() <= ThreadXPath::kMaxKeptLength) {
             compiled = &threadXPath.Keep(std::move(entry));
-        else
-            compiled = &once.emplace(std::move(entry));
+        } else {
+            once = std::make_unique<CompiledExpression>(std::move(entry));
+            compiled = once.get();
+        }
     }
 
     // The selection's own bound holds unless what the budget has left is
     // less: then meeting it means the budget is spent.
     const bool budgetBinds = budget != nullptr && budget->Left() < compiled->stepBound;
+    if (compiled->simplePath)
+        return WalkSimplePath(*compiled->simplePath, tree.doc, budget,
+                              budgetBinds ? budget->Left() : compiled->stepBound, budgetBinds);
     BoundSteps(xpath,
                budgetBinds ? static_cast<unsigned long>(budget->Left()) : compiled->stepBound);
     errors.countedUnion = compiled->countedUnions;
