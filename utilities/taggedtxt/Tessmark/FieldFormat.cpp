@@ -69,8 +69,9 @@ template <typename Time> bool SameZone(const Time& a, const Time& b) noexcept {
                   }) {
         if (a.tm_gmtoff != b.tm_gmtoff)
             return false;
-        return a.tm_zone == b.tm_zone ||
-               (a.tm_zone && b.tm_zone && std::strcmp(a.tm_zone, b.tm_zone) == 0);
+        if (a.tm_zone == nullptr || b.tm_zone == nullptr)
+            return a.tm_zone == b.tm_zone;
+        return std::strcmp(a.tm_zone, b.tm_zone) == 0;
     } else {
         return true;
     }
