@@ -4,6 +4,7 @@
 #include "kit/DatedFile.h"
 
 #include <cstring>
+#include <ctime>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -47,6 +48,64 @@ TEST(FieldFormatTest, FormatsWithTheLocalTime) {
     EXPECT_GT(timeLength, 0u);
     EXPECT_EQ(FormatCurrentDate(out), S_OK);
     EXPECT_GT(std::u16string(out).size(), timeLength);
+}
+
+// What strftime itself writes for `local`, as UTF-16 (the tests run in a
+// locale whose time texts are ASCII).
+std::u16string Strftime(const std::tm& local, const char* format) {
+    char narrow[kFormattedTimeSize];
+    const std::size_t length = std::strftime(narrow, sizeof narrow, format, &local);
+    return std::u16string(narrow, narrow + length);
+}
+
+// The thread remembers the texts it formatted; one remembered for a local
+// time is never handed out for another, whichever field tells them apart,
+// nor for another format, and a text formatted again after others took its
+// place reads the same.
+TEST(FieldFormatTest, EachLocalTimeGetsItsOwnText) {
+    std::tm base{};
+    base.tm_year = 124; // 2024-03-02, a Saturday, 10:20:30
+    base.tm_mon = 2;
+    base.tm_mday = 2;
+    base.tm_wday = 6;
+    base.tm_yday = 61;
+    base.tm_hour = 10;
+    base.tm_min = 20;
+    base.tm_sec = 30;
+    struct Case {
+        const char* name;
+        void (*change)(std::tm&);
+        const char* format;
+    };
+    const Case cases[] = {
+        {"time", [](std::tm&) {}, "%X"},
+        {"date and time", [](std::tm&) {}, "%c"},
+        {"a second later", [](std::tm& t) { ++t.tm_sec; }, "%X"},
+        {"a second later, date", [](std::tm& t) { ++t.tm_sec; }, "%c"},
+        {"a minute later", [](std::tm& t) { ++t.tm_min; }, "%X"},
+        {"an hour later", [](std::tm& t) { ++t.tm_hour; }, "%c"},
+        {"another weekday", [](std::tm& t) { t.tm_wday = 0; }, "%c"},
+        {"another day", [](std::tm& t) { ++t.tm_mday; }, "%c"},
+        {"another month", [](std::tm& t) { ++t.tm_mon; }, "%c"},
+        {"another year", [](std::tm& t) { ++t.tm_year; }, "%c"},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& each : cases) {
+            std::tm local = base;
+            each.change(local);
+            char16_t out[kFormattedTimeSize];
+            ASSERT_EQ(FormatLocalTime(local, each.format, out), S_OK) << each.name;
+            EXPECT_EQ(std::u16string(out), Strftime(local, each.format))
+                << each.name << ", round " << round;
+        }
+    }
+}
+
+TEST(FieldFormatTest, LocalTimeNeedsAFormatAndRoom) {
+    const std::tm local{};
+    char16_t out[kFormattedTimeSize];
+    EXPECT_EQ(FormatLocalTime(local, nullptr, out), E_INVALIDARG);
+    EXPECT_EQ(FormatLocalTime(local, "%X", nullptr), E_INVALIDARG);
 }
 
 } // namespace

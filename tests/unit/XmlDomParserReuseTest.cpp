@@ -44,6 +44,29 @@ TEST(XmlDomParserReuse, AFailedParseLeavesNothingForTheNext) {
     EXPECT_EQ(doc->documentElement().xml(), u"<a>&amp;<b/></a>");
 }
 
+// The empty tree a load replaces serves the thread's next new document, but
+// only a tree that nothing else holds: one a hold still keeps stays the
+// hold's alone, and each new document starts empty and apart from the rest.
+TEST(XmlDomParserReuse, ANewDocumentStartsEmptyAndHasItsTreeToItself) {
+    tessmark::ComPtr<XmlDocument> first = NewDocument();
+    const XmlTree held = first->tree();
+    ASSERT_TRUE(first->loadXML(std::string_view("<a/>")));
+    tessmark::ComPtr<XmlDocument> second = NewDocument();
+    EXPECT_NE(second->node(), held.document()) << "a new document took a held tree";
+    ASSERT_TRUE(second->loadXML(std::string_view("<b/>")));
+    for (int round = 0; round < 3; ++round) {
+        tessmark::ComPtr<XmlDocument> next = NewDocument();
+        EXPECT_FALSE(next->documentElement()) << round;
+        EXPECT_FALSE(next->node().firstChild()) << round;
+        EXPECT_NE(next->node(), second->node()) << round;
+        EXPECT_FALSE(next->loadXML(std::string_view("<c>"))) << round;
+        EXPECT_FALSE(next->documentElement()) << round;
+    }
+    EXPECT_EQ(Utf8(first->documentElement().nodeName()), "a");
+    EXPECT_EQ(Utf8(second->documentElement().nodeName()), "b");
+    EXPECT_FALSE(held.documentElement());
+}
+
 TEST(XmlDomParserReuse, EveryLengthIsReadToItsEnd) {
     // Lengths on both sides of the parser's 250-byte read-ahead and of its
     // buffer sizes, the text ending in a two-byte and a four-byte character.

@@ -2,6 +2,7 @@
 
 #include "diagnostics/ErrorLog.h"
 #include "platform/FileTimes.h"
+#include "platform/TimeLocale.h"
 
 #include <cstring>
 #include <ctime>
@@ -15,7 +16,8 @@ namespace {
 
 // strftime into a narrow text of kFormattedTimeSize bytes, then the C
 // runtime's multibyte-to-wide conversion into `out` as UTF-16.
-HRESULT FormatLocalTime(const std::tm& local, const char* format, char16_t* out) {
+HRESULT ConvertLocalTime(const std::tm& local, const char* format, char16_t* out,
+                         std::size_t& written) {
     char narrow[kFormattedTimeSize];
     const std::size_t length = std::strftime(narrow, sizeof narrow, format, &local);
     if (length == 0)
@@ -54,8 +56,108 @@ HRESULT FormatLocalTime(const std::tm& local, const char* format, char16_t* out)
     }
     wide[used++] = u'\0';
     std::memcpy(out, wide, used * sizeof(char16_t));
+    written = used;
     return S_OK;
 }
+
+// Where the zone of a local time is part of it (tm_gmtoff and tm_zone, read
+// by %z and %Z), whether both times are in the same zone.
+template <typename Time> bool SameZone(const Time& a, const Time& b) noexcept {
+    if constexpr (requires {
+                      a.tm_gmtoff;
+                      a.tm_zone;
+                  }) {
+        if (a.tm_gmtoff != b.tm_gmtoff)
+            return false;
+        if (a.tm_zone == nullptr || b.tm_zone == nullptr)
+            return a.tm_zone == b.tm_zone;
+        return std::strcmp(a.tm_zone, b.tm_zone) == 0;
+    } else {
+        return true;
+    }
+}
+
+bool SameLocalTime(const std::tm& a, const std::tm& b) noexcept {
+    return a.tm_sec == b.tm_sec && a.tm_min == b.tm_min && a.tm_hour == b.tm_hour &&
+           a.tm_mday == b.tm_mday && a.tm_mon == b.tm_mon && a.tm_year == b.tm_year &&
+           a.tm_wday == b.tm_wday && a.tm_yday == b.tm_yday && a.tm_isdst == b.tm_isdst &&
+           SameZone(a, b);
+}
+
+// Room of a locale's name kept with a text; a longer name is not kept.
+constexpr std::size_t kLocaleNameSize = 64;
+
+bool KeepName(const char* name, char (&kept)[kLocaleNameSize]) noexcept {
+    const std::size_t length = std::strlen(name);
+    if (length >= kLocaleNameSize)
+        return false;
+    std::memcpy(kept, name, length + 1);
+    return true;
+}
+
+// A text formatted on this thread, with everything it was formatted from:
+// the format, the local time and the locales' names.
+struct RecentTime {
+    bool kept = false;
+    char format[4] = {};
+    std::tm local{};
+    char timeLocale[kLocaleNameSize] = {};
+    char characterLocale[kLocaleNameSize] = {};
+    std::size_t units = 0; // terminator included
+    char16_t text[kFormattedTimeSize] = {};
+
+    bool IsOf(const std::tm& time, const char* timeFormat, const char* timeName,
+              const char* characterName) const noexcept {
+        return kept && std::strcmp(format, timeFormat) == 0 && SameLocalTime(local, time) &&
+               std::strcmp(timeLocale, timeName) == 0 &&
+               std::strcmp(characterLocale, characterName) == 0;
+    }
+};
+
+// The texts last formatted on this thread: a merge formats the same clock
+// fields for every record, and nearly always from the same second as the
+// record before; the document's file times add two more.
+constexpr std::size_t kRecentTimes = 4;
+struct RecentTimes {
+    RecentTime slots[kRecentTimes];
+    std::size_t next = 0; // the slot a new text takes
+};
+thread_local RecentTimes recentTimes;
+
+} // namespace
+
+HRESULT FormatLocalTime(const std::tm& local, const char* format, char16_t* out) {
+    if (!format || !out)
+        return E_INVALIDARG;
+    const char* timeName = nullptr;
+    const char* characterName = nullptr;
+    std::size_t units = 0;
+    if (!platform::TimeLocaleNames(timeName, characterName))
+        return ConvertLocalTime(local, format, out, units);
+    RecentTimes& recent = recentTimes;
+    for (const RecentTime& slot : recent.slots) {
+        if (slot.IsOf(local, format, timeName, characterName)) {
+            std::memcpy(out, slot.text, slot.units * sizeof(char16_t));
+            return S_OK;
+        }
+    }
+    const HRESULT hr = ConvertLocalTime(local, format, out, units);
+    if (hr < 0 || std::strlen(format) >= sizeof RecentTime::format)
+        return hr;
+    RecentTime& slot = recent.slots[recent.next];
+    recent.next = (recent.next + 1) % kRecentTimes;
+    slot.kept =
+        KeepName(timeName, slot.timeLocale) && KeepName(characterName, slot.characterLocale);
+    if (slot.kept) {
+        std::memcpy(slot.format, format, std::strlen(format) + 1);
+        slot.local = local;
+        slot.units = units;
+        std::memcpy(slot.text, out, units * sizeof(char16_t));
+    }
+    return hr;
+}
+
+namespace {
 
 HRESULT FormatTime(std::time_t when, const char* format, char16_t* out) {
     std::tm local{};

@@ -13,6 +13,13 @@ namespace tessmark {
 /// Room of a formatted time text, terminator included.
 inline constexpr std::size_t kFormattedTimeSize = 128;
 
+/// The local time `local` as strftime writes it with `format`, converted
+/// from the locale's multibyte text, into `out` (kFormattedTimeSize code
+/// units); E_FAIL when the text is empty or does not fit. The thread's last
+/// few texts are remembered with the format, the local time and the names of
+/// the locales they came from, and handed out again for the same four.
+HRESULT FormatLocalTime(const std::tm& local, const char* format, char16_t* out);
+
 /// The local time of day ("%X") into `out` (kFormattedTimeSize code units).
 HRESULT FormatCurrentTime(char16_t* out);
 /// The local date and time ("%c").

@@ -15,11 +15,20 @@ namespace {
 
 // Whether the terminated `text` is `known`, read in one pass: it stops at the
 // first difference, and `known` holds no NUL, so it never reads past the end
-// of a shorter text.
+// of a shorter text. Every call of a merge compares its whole template here,
+// so the units go four to a turn of the loop, each still read only after the
+// one before it matched.
 bool IsSameText(const std::u16string& known, const char16_t* text) noexcept {
     const std::size_t n = known.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        if (text[i] != known[i])
+    const char16_t* const expected = known.data();
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        if (text[i] != expected[i] || text[i + 1] != expected[i + 1] ||
+            text[i + 2] != expected[i + 2] || text[i + 3] != expected[i + 3])
+            return false;
+    }
+    for (; i < n; ++i) {
+        if (text[i] != expected[i])
             return false;
     }
     return text[n] == u'\0';

@@ -79,6 +79,19 @@ HRESULT StorageItem::GetContents(const char16_t** pathOut, const char16_t** keyO
     return S_OK;
 }
 
+bool StorageItem::IsOf(const char16_t* path, std::u16string_view key) const noexcept {
+    if (!sourceKey || *sourceKey != key || !sourcePath)
+        return false;
+    // The kept path holds no NUL, so a shorter `path` ends at its first
+    // difference and is never read past its end.
+    const std::u16string& kept = *sourcePath;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (path[i] != kept[i])
+            return false;
+    }
+    return path[kept.size()] == u'\0';
+}
+
 std::shared_ptr<const Selection> StorageItem::FindSelection(std::u16string_view expression) const {
     const auto found = selections.find(expression);
     return found == selections.end() ? nullptr : found->second;
@@ -112,10 +125,8 @@ StorageCollection::~StorageCollection() {
     Clear();
 }
 
-std::size_t StorageCollection::StreamHash(std::u16string_view path,
-                                          std::u16string_view key) noexcept {
-    const std::size_t h = std::hash<std::u16string_view>{}(path);
-    return h ^ (std::hash<std::u16string_view>{}(key) + 0x9E3779B97F4A7C15u + (h << 6) + (h >> 2));
+std::size_t StorageCollection::StreamHash(std::u16string_view key) noexcept {
+    return std::hash<std::u16string_view>{}(key);
 }
 
 void StorageCollection::IndexItem(std::uint32_t index) {
@@ -123,7 +134,7 @@ void StorageCollection::IndexItem(std::uint32_t index) {
     const char16_t* itemKey = nullptr;
     items[index]->GetContents(&itemPath, &itemKey, nullptr, nullptr);
     if (itemPath && itemKey)
-        streamIndex[StreamHash(itemPath, itemKey)].push_back(index);
+        streamIndex[StreamHash(itemKey)].push_back(index);
 }
 
 void StorageCollection::RebuildIndex() {
@@ -147,15 +158,14 @@ int StorageCollection::FindItem(std::uint32_t start, const char16_t* path, const
     if (!key)
         return 0;
     // Exact, code unit by code unit: the search is case-sensitive.
-    const std::u16string_view pathText(path);
     const std::u16string_view keyText(key);
-    const auto stream = streamIndex.find(StreamHash(pathText, keyText));
+    const auto stream = streamIndex.find(StreamHash(keyText));
     if (stream == streamIndex.end())
         return 0;
     const std::vector<std::uint32_t>& candidates = stream->second;
     for (auto i = std::lower_bound(candidates.begin(), candidates.end(), start);
          i != candidates.end(); ++i) {
-        if (items[*i]->IsOf(pathText, keyText)) {
+        if (items[*i]->IsOf(path, keyText)) {
             *indexOut = *i;
             return 1;
         }
@@ -220,7 +230,7 @@ HRESULT StorageCollection::RemoveItemAt(std::uint32_t index) {
         const char16_t* itemKey = nullptr;
         items[index]->GetContents(&itemPath, &itemKey, nullptr, nullptr);
         if (itemPath && itemKey) {
-            const auto stream = streamIndex.find(StreamHash(itemPath, itemKey));
+            const auto stream = streamIndex.find(StreamHash(itemKey));
             if (stream != streamIndex.end() && !stream->second.empty() &&
                 stream->second.back() == index)
                 stream->second.pop_back();

@@ -59,6 +59,8 @@ public:
     bool IsOf(std::u16string_view path, std::u16string_view key) const noexcept {
         return sourceKey && *sourceKey == key && sourcePath && *sourcePath == path;
     }
+    /// As IsOf, for a terminated `path`, compared as it is read.
+    bool IsOf(const char16_t* path, std::u16string_view key) const noexcept;
     /// Whether the item was delivered for stream `key`, under any path.
     bool IsOfStream(std::u16string_view key) const noexcept {
         return sourceKey && *sourceKey == key;
@@ -134,15 +136,16 @@ public:
 
 private:
     bool MakeRoom() noexcept;
-    static std::size_t StreamHash(std::u16string_view path, std::u16string_view key) noexcept;
+    static std::size_t StreamHash(std::u16string_view key) noexcept;
     void IndexItem(std::uint32_t index);
     void RebuildIndex();
 
     std::vector<std::unique_ptr<StorageItem>> items; // in order of addition
     std::uint32_t capacity = 0;
-    // The indexes of the items of each (path, key), ascending, under the
-    // hash of the two; FindItem checks the candidates, so collisions only
-    // cost a comparison.
+    // The indexes of the items of each key, ascending, under the key's hash;
+    // FindItem checks each candidate's path and key, so collisions and the
+    // same key under another path only cost a comparison. The module asks
+    // under one path only, so the path is left out of the hash.
     // An entry left empty by a clear stays, up to kKeptEmptyStreams of them,
     // so that a stream cleared and fetched again allocates no entry.
     std::unordered_map<std::size_t, std::vector<std::uint32_t>> streamIndex;

@@ -408,7 +408,7 @@ struct DocumentAccess {
         detail::ParseResult result = detail::ParseDocument(utf8);
         const bool parsed = result.tree != nullptr;
         std::shared_ptr<DocTree> tree = parsed ? std::move(result.tree) : detail::NewEmptyTree();
-        document.sharedTree = std::move(tree);
+        detail::ReleaseTree(std::exchange(document.sharedTree, std::move(tree)));
         document.parseError = std::move(result.error);
         return parsed;
     }

@@ -13,6 +13,10 @@ namespace xmldom::detail {
 // count is a harmless overestimate, and no state carried from earlier text
 // can make it miss a tag. Each character is looked at once or twice.
 bool HasStartTagWithMoreAttributes(std::string_view text, std::size_t bound) {
+    // Each value counted opens at a quote of its own, so a text of no more
+    // characters than the bound has no tag past it: nearly every record.
+    if (text.size() <= bound)
+        return false;
     constexpr std::size_t npos = std::string_view::npos;
     std::size_t at = text.find('<');
     while (at != npos) {

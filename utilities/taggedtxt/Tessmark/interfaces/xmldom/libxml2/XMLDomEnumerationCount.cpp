@@ -7,16 +7,32 @@
 
 namespace xmldom::detail {
 
+namespace {
+
+constexpr std::string_view kDeclaration = "<!ATTLIST";
+constexpr std::size_t npos = std::string_view::npos;
+
+// The first "<!ATTLIST" at or after `from`, found by its '!': a document's
+// text holds a '!' far more rarely than a '<', and most hold none at all.
+std::size_t FindDeclaration(std::string_view text, std::size_t from) {
+    for (std::size_t bang = text.find('!', from + 1); bang != npos;
+         bang = text.find('!', bang + 1)) {
+        if (text[bang - 1] == '<' && text.substr(bang - 1).starts_with(kDeclaration))
+            return bang - 1;
+    }
+    return npos;
+}
+
+} // namespace
+
 // From each "<!ATTLIST" to the '>' that ends it, quoted default values
 // passed over, each parenthesised group counts one token more than it has
 // '|'. The groups of a declaration hold names and '|' only, so the count is
 // exact for the declarations libxml2 reads; text elsewhere that happens to
 // hold "<!ATTLIST" (a comment, an entity value) can only add to it.
 std::size_t EnumerationComparisons(std::string_view text) {
-    constexpr std::string_view kDeclaration = "<!ATTLIST";
-    constexpr std::size_t npos = std::string_view::npos;
     std::size_t comparisons = 0;
-    for (std::size_t at = text.find(kDeclaration); at != npos; at = text.find(kDeclaration, at)) {
+    for (std::size_t at = FindDeclaration(text, 0); at != npos; at = FindDeclaration(text, at)) {
         std::size_t tokens = 0;
         for (at += kDeclaration.size(); at < text.size() && text[at] != '>'; ++at) {
             const char c = text[at];

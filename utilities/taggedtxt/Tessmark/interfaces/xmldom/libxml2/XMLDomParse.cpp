@@ -117,8 +117,15 @@ struct ParseState {
     AttributeOrders attributeOrders;
     std::unordered_map<std::string, std::size_t> declaredAttributes; // by element
     std::unordered_set<const xmlEntity*> scannedEntities;
-    // The namespace declarations of each open element, and their sum.
-    std::vector<int> openDeclarations;
+    // The open elements that declare namespaces, each with its depth and
+    // the number it declares (an element that declares none, nearly every
+    // one, takes no entry); the elements open; the declarations in scope.
+    struct Declaring {
+        std::size_t depth;
+        int declarations;
+    };
+    std::vector<Declaring> declaringElements;
+    std::size_t openElements = 0;
     std::size_t declarationsInScope = 0;
     // What is left of each allowance: entity expansion's, taken from at
     // the parse by entity text joined to the text around it, then by the
@@ -406,12 +413,15 @@ void RecordAttributeOrder(xmlParserCtxt& context, xmlNode* element, int declarat
 // one is spent. `attributes` holds five entries for each.
 bool ChargeStartTag(xmlParserCtxtPtr context, ParseState& state, int declarationCount,
                     int attributeCount, const xmlChar** attributes) {
-    try {
-        state.openDeclarations.push_back(declarationCount);
-    } catch (...) {
-        Refuse(context, state, [] { return std::string("Out of memory"); });
-        return false;
+    if (declarationCount > 0) {
+        try {
+            state.declaringElements.push_back({state.openElements + 1, declarationCount});
+        } catch (...) {
+            Refuse(context, state, [] { return std::string("Out of memory"); });
+            return false;
+        }
     }
+    ++state.openElements;
     state.declarationsInScope += static_cast<std::size_t>(declarationCount);
     std::size_t prefixed = 0;
     for (int i = 0; i < attributeCount; ++i)
@@ -432,9 +442,13 @@ bool ChargeStartTag(xmlParserCtxtPtr context, ParseState& state, int declaration
 void OnEndElement(void* userData, const xmlChar* localName, const xmlChar* prefix,
                   const xmlChar* uri) {
     ParseState* state = StateOf(static_cast<xmlParserCtxtPtr>(userData));
-    if (state != nullptr && !state->openDeclarations.empty()) {
-        state->declarationsInScope -= static_cast<std::size_t>(state->openDeclarations.back());
-        state->openDeclarations.pop_back();
+    if (state != nullptr && state->openElements > 0) {
+        std::vector<ParseState::Declaring>& declaring = state->declaringElements;
+        if (!declaring.empty() && declaring.back().depth == state->openElements) {
+            state->declarationsInScope -= static_cast<std::size_t>(declaring.back().declarations);
+            declaring.pop_back();
+        }
+        --state->openElements;
     }
     xmlSAX2EndElementNs(userData, localName, prefix, uri);
 }
@@ -569,17 +583,22 @@ public:
         if (!busy && own && static_cast<std::size_t>(xmlDictSize(own->dict)) > kMaxDictionaryNames)
             own.reset();
         xmlParserCtxtPtr context = nullptr;
+        bool made = false;
         if (busy) {
             spare.reset(xmlNewParserCtxt());
             context = spare.get();
+            made = true;
         } else {
+            made = !own;
             if (!own)
                 own.reset(xmlNewParserCtxt());
             context = own.get();
         }
         if (!context)
             return nullptr;
-        xmlCtxtReset(context);
+        // End reset the thread's own context when the last parse let it go.
+        if (made)
+            xmlCtxtReset(context);
         // The text is copied into the input, as a new context's would be:
         // libxml2 2.9 parses uncopied (static) input wrongly past a document
         // type's internal subset.
@@ -632,7 +651,31 @@ private:
 
 } // namespace
 
+namespace {
+
+// An empty tree that a load replaced, kept for the thread's next new
+// document: the source cache creates a document for every record it
+// parses, and each load replaces the empty tree it was created with.
+thread_local std::shared_ptr<DocTree> spareEmptyTree;
+
+// Whether the tree is as NewEmptyTree makes it: nothing the adapter reads
+// (no node, no mark) has been added since.
+bool IsEmptyTree(const DocTree& tree) noexcept {
+    return tree.doc->children == nullptr && tree.doc->intSubset == nullptr && tree.gaps.empty() &&
+           tree.attributeOrders.empty();
+}
+
+} // namespace
+
+void ReleaseTree(std::shared_ptr<DocTree> tree) noexcept {
+    // Held nowhere else, so no node of it is in use and none can be taken.
+    if (!spareEmptyTree && tree && tree.use_count() == 1 && IsEmptyTree(*tree))
+        spareEmptyTree = std::move(tree);
+}
+
 std::shared_ptr<DocTree> NewEmptyTree() {
+    if (spareEmptyTree)
+        return std::move(spareEmptyTree);
     xmlDocPtr doc = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
     if (doc == nullptr)
         throw std::bad_alloc();

@@ -100,6 +100,11 @@ using xmldom::XmlErrorArg;
 /// A document with no content (what a new or failed document holds).
 std::shared_ptr<DocTree> NewEmptyTree();
 
+/// Lets go of `tree`, which a document no longer holds: an empty tree that
+/// nothing else holds either is kept for the thread's next NewEmptyTree
+/// rather than freed and made again.
+void ReleaseTree(std::shared_ptr<DocTree> tree) noexcept;
+
 /// The outcome of a parse: the tree, or null, the first error's text (with
 /// where it stood) and that error.
 struct ParseResult {
