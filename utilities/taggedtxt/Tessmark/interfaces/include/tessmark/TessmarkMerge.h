@@ -122,7 +122,12 @@ class MergeProvider final : public ProviderBase {
 public:
     explicit MergeProvider(const std::map<std::u16string, std::string>& shared) : shared_(shared) {}
 
-    std::map<std::u16string, std::string> own;
+    /// A stream of the record's own, and the record that named it last.
+    struct OwnStream {
+        std::string blob;
+        std::size_t record = 0;
+    };
+    std::map<std::u16string, OwnStream> own;
     std::set<std::u16string> asked;
 
     HRESULT TESSMARK_CALL GetSourceData(const char16_t* path, const char16_t* key,
@@ -131,13 +136,14 @@ public:
             return E_INVALIDARG;
         const std::string* blob = nullptr;
         try {
-            const std::u16string name(key);
-            asked.insert(name);
-            auto it = own.find(name);
+            name_.assign(key); // kept: its room serves the next call
+            if (asked.count(name_) == 0)
+                asked.insert(name_);
+            auto it = own.find(name_);
             if (it != own.end()) {
-                blob = &it->second;
+                blob = &it->second.blob;
             } else {
-                auto sharedIt = shared_.find(name);
+                auto sharedIt = shared_.find(name_);
                 blob = sharedIt == shared_.end() ? nullptr : &sharedIt->second;
             }
         } catch (const std::bad_alloc&) {
@@ -148,6 +154,7 @@ public:
 
 private:
     const std::map<std::u16string, std::string>& shared_;
+    std::u16string name_;
 };
 
 /// One thread's component, kept across its records.
@@ -175,28 +182,45 @@ public:
 
     /// Resolves the template for `result.record` into `result`.
     void Render(MergeResult& result) {
-        std::set<std::u16string> stale;
-        for (auto& entry : provider_.own)
-            stale.insert(entry.first);
-        provider_.own.clear();
         provider_.asked.clear();
-        // A stream named twice in a record has the documents of both, in order.
+        // The component forgets the streams of the record before and of this
+        // one (which may hide a shared stream it holds), each once; the
+        // provider keeps the entries of the streams named again.
+        ++records_;
+        bool tooLarge = false;
         for (auto& [stream, documents] : result.record.streams) {
-            stale.insert(stream);
-            std::string& blob = provider_.own[stream];
-            std::size_t total = blob.size();
+            MergeProvider::OwnStream& own = provider_.own[stream];
+            if (own.record != records_) {
+                Forget(stream);
+                own.blob.clear();
+                own.record = records_;
+            }
+            // A stream named twice in a record has the documents of both, in order.
+            std::size_t total = own.blob.size();
             for (const std::string& document : documents)
                 total += 4 + document.size() + 1;
             if (total > kMaxBlobSize) {
-                result.hr = E_INVALIDARG;
-                return;
+                tooLarge = true;
+                continue;
             }
-            blob += BuildBlob(documents);
+            if (own.blob.empty())
+                own.blob = BuildBlob(documents);
+            else
+                own.blob += BuildBlob(documents);
         }
-        if (cache_) {
-            for (const std::u16string& stream : stale)
-                (void)cache_->ClearSourceData(stream.c_str());
-        } else {
+        for (auto entry = provider_.own.begin(); entry != provider_.own.end();) {
+            if (entry->second.record == records_) {
+                ++entry;
+                continue;
+            }
+            Forget(entry->first);
+            entry = provider_.own.erase(entry);
+        }
+        if (tooLarge) {
+            result.hr = E_INVALIDARG;
+            return;
+        }
+        if (!cache_) {
             const HRESULT hr = Start(); // a fresh component has an empty cache
             if (Failed(hr)) {
                 result.hr = hr;
@@ -240,6 +264,11 @@ private:
         }
     };
 
+    void Forget(const std::u16string& stream) {
+        if (cache_)
+            (void)cache_->ClearSourceData(stream.c_str());
+    }
+
     HRESULT Resolve(TextSink* sink) {
         return component_->ResolveTaggedText(options_.docPath ? options_.docPath->c_str() : nullptr,
                                              options_.markup.c_str(), options_.captions ? 1 : 0,
@@ -253,6 +282,7 @@ private:
     ComPtr<ISourceDataCache> cache_;
     std::unique_ptr<MergeSink> sink_;
     NotingBegin began_;
+    std::size_t records_ = 0; // records rendered so far
 };
 
 } // namespace detail
