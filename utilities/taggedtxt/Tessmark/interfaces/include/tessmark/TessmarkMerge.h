@@ -7,11 +7,11 @@
 //   tessmark::MergeOptions  the template, the shared streams, the threads
 //   tessmark::Merge         pulls records, renders them, delivers the results
 //
-// Records are pulled from the host's source one at a time, as the threads
-// need them; what the source need not do in order (parse a record's text,
-// say) the host does in MergeOptions::prepare, on the rendering threads. At
-// most `window` of them are pulled and not yet delivered:
-// memory stays bounded whatever the number of records. Each thread keeps one
+// Records are pulled from the host's source one at a time, on one thread,
+// ahead of the rendering threads; what the source need not do in order
+// (parse a record's text, say) the host does in MergeOptions::prepare, on
+// the rendering threads. At most `window` of them are pulled and not yet
+// delivered: memory stays bounded whatever the number of records. Each thread keeps one
 // component; between its records it forgets only the record's own streams
 // (ISourceDataCache), so the shared streams stay parsed. A module without
 // that extension gets a new component for each record instead.
