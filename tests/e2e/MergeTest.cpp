@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -247,6 +249,63 @@ TEST_P(MergeTest, AHostsOwnSinkGetsEachRecordAndNoCallsAreKept) {
     EXPECT_EQ(outcome.hr, S_OK);
     EXPECT_EQ(delivered, kRecords);
     EXPECT_LE(sinks.load(), static_cast<int>(std::max(1u, GetParam()))) << "one per thread";
+}
+
+TEST_P(MergeTest, ASourceThatWaitsForEachResultIsNotKeptWaiting) {
+    // A host that answers requests one at a time: the next record comes only
+    // once the one before it was delivered, so nothing may wait for records
+    // the source has not given yet.
+    constexpr std::size_t kRecords = 25;
+    std::mutex lock;
+    std::condition_variable delivery;
+    std::size_t pulled = 0;
+    std::size_t delivered = 0;
+    tessmark::MergeOptions options = Options();
+    options.window = 64;
+    const auto outcome = tessmark::Merge(
+        module, options,
+        [&](MergeRecord& record) {
+            std::unique_lock guard(lock);
+            delivery.wait(guard, [&] { return delivered == pulled; });
+            if (pulled == kRecords)
+                return false;
+            record = RecordNumber(++pulled);
+            return true;
+        },
+        [&](MergeResult& result) {
+            {
+                const std::lock_guard guard(lock);
+                EXPECT_EQ(result.number, delivered + 1);
+                ++delivered;
+            }
+            delivery.notify_all();
+            return true;
+        });
+    EXPECT_EQ(outcome.hr, S_OK);
+    EXPECT_EQ(outcome.delivered, kRecords);
+}
+
+TEST_P(MergeTest, ACallbacksFailureEndsTheMergeWithItsException) {
+    std::atomic<std::size_t> pulled{0};
+    std::size_t delivered = 0;
+    try {
+        tessmark::Merge(
+            module, Options(),
+            [&](MergeRecord& record) {
+                record = RecordNumber(++pulled);
+                return true; // endless
+            },
+            [&](MergeResult&) {
+                if (++delivered == 5)
+                    throw std::runtime_error("host gave up");
+                return true;
+            });
+        ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "host gave up");
+    }
+    EXPECT_EQ(delivered, 5u);
+    EXPECT_LE(pulled.load(), 5u + 3u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, MergeTest, ::testing::Values(1u, 2u, 8u));

@@ -30,32 +30,38 @@ namespace {
 //   text, ansi  a line "--- record N ---" before each record's output
 //   json        one array, an object {"record": N, "calls": [...]} per record
 //   html        each record's page, after a line "<!-- record N -->"
+// Each record's piece is framed on its rendering thread; the delivering
+// thread only joins the pieces.
 class CombinedOutput {
 public:
     explicit CombinedOutput(OutputFormat format) : format_(format) {}
 
-    std::string Piece(std::size_t number, const std::string& output) {
+    /// Turns record `number`'s output into its piece, in place.
+    void Frame(std::size_t number, std::string& output) const {
         const std::string n = std::to_string(number);
-        std::string piece;
         switch (format_) {
-        case OutputFormat::Json: {
-            piece = any_ ? ",\n" : "[\n";
-            std::string calls = output;
-            while (!calls.empty() && calls.back() == '\n')
-                calls.pop_back();
-            piece += "{\"record\":" + n + ",\"calls\":" + calls + "}";
+        case OutputFormat::Json:
+            while (!output.empty() && output.back() == '\n')
+                output.pop_back();
+            output.insert(0, "{\"record\":" + n + ",\"calls\":");
+            output += '}';
             break;
-        }
         case OutputFormat::Html:
-            piece = "<!-- record " + n + " -->\n" + output;
+            output.insert(0, "<!-- record " + n + " -->\n");
             break;
         case OutputFormat::Text:
         case OutputFormat::Ansi:
-            piece = "--- record " + n + " ---\n" + output;
+            output.insert(0, "--- record " + n + " ---\n");
             break;
         }
+    }
+
+    /// Adds the next record's piece to `out`.
+    void Append(std::string& out, const std::string& piece) {
+        if (format_ == OutputFormat::Json)
+            out += any_ ? ",\n" : "[\n";
+        out += piece;
         any_ = true;
-        return piece;
     }
 
     std::string End() const {
@@ -145,6 +151,8 @@ int RunMerge(const Options& options) {
         return kExitFailure;
     }
 
+    CombinedOutput combined(options.format);
+
     MergeOptions merge;
     merge.markup = markup;
     if (options.docPath)
@@ -161,6 +169,10 @@ int RunMerge(const Options& options) {
         for (std::string& problem : extras->problems)
             result.notes.push_back(std::move(problem));
         extras->problems.clear();
+        // Only the shared streams' lookups matter once the record is done.
+        for (auto stream = result.asked.begin(); stream != result.asked.end();)
+            stream = merge.sharedBlobs.count(*stream) > 0 ? std::next(stream)
+                                                          : result.asked.erase(stream);
         if (!result.beganOutput)
             return;
         if (checkLookups) {
@@ -186,6 +198,8 @@ int RunMerge(const Options& options) {
             result.notes.emplace_back("it rendered nothing");
         result.record.streams.clear(); // its documents are done with
         result.record.streams.shrink_to_fit();
+        if (!filePerRecord)
+            combined.Frame(result.number, extras->output);
     };
 
     MergeProgress progress(options.progress, reader.Size());
@@ -196,7 +210,6 @@ int RunMerge(const Options& options) {
         return more;
     };
 
-    CombinedOutput combined(options.format);
     // -o FILE without {n}: written as the records come, put in place at the end.
     OutputFile wholeFile;
     if (!filePerRecord && !toStandardOutput && !wholeFile.Open(*options.outputPath, error)) {
@@ -229,7 +242,7 @@ int RunMerge(const Options& options) {
     };
 
     const MergeCallback deliver = [&](MergeResult& result) {
-        const std::string label = "record " + std::to_string(result.number) + ": ";
+        const auto label = [&result] { return "record " + std::to_string(result.number) + ": "; };
         const bool succeeded = Succeeded(result.hr);
         // What standard error says of a record comes after the records before it.
         if ((!result.beganOutput || !result.notes.empty() || !succeeded) && !writePending(true))
@@ -246,13 +259,13 @@ int RunMerge(const Options& options) {
         if (!result.notes.empty())
             progress.Clear();
         for (const std::string& note : result.notes)
-            warnings.Add(label + note);
-        std::string output;
-        if (auto* extras = static_cast<RecordExtras*>(result.record.hostData.get()))
-            output = std::move(extras->output);
+            warnings.Add(label() + note);
+        static const std::string kNothing;
+        const auto* extras = static_cast<const RecordExtras*>(result.record.hostData.get());
+        const std::string& output = extras ? extras->output : kNothing;
         if (!succeeded) {
             progress.Clear();
-            PrintError(label + "resolution failed: " + DescribeResolutionFailure(result.hr));
+            PrintError(label() + "resolution failed: " + DescribeResolutionFailure(result.hr));
             ++failedRecords;
         }
         // As render: a file only for a success; standard output gets what
@@ -260,11 +273,11 @@ int RunMerge(const Options& options) {
         if (filePerRecord) {
             if (succeeded && !WriteFileWhole(pattern->PathFor(result.number), output, error)) {
                 progress.Clear();
-                PrintError(label + "cannot write the output: " + error);
+                PrintError(label() + "cannot write the output: " + error);
                 ++failedRecords;
             }
         } else {
-            pending += combined.Piece(result.number, output);
+            combined.Append(pending, output);
             if (!writePending(false))
                 return false;
         }

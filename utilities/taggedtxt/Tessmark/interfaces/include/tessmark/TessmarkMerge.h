@@ -7,11 +7,11 @@
 //   tessmark::MergeOptions  the template, the shared streams, the threads
 //   tessmark::Merge         pulls records, renders them, delivers the results
 //
-// Records are pulled from the host's source one at a time, as the threads
-// need them; what the source need not do in order (parse a record's text,
-// say) the host does in MergeOptions::prepare, on the rendering threads. At
-// most `window` of them are pulled and not yet delivered:
-// memory stays bounded whatever the number of records. Each thread keeps one
+// Records are pulled from the host's source one at a time, on one thread,
+// ahead of the rendering threads; what the source need not do in order
+// (parse a record's text, say) the host does in MergeOptions::prepare, on
+// the rendering threads. At most `window` of them are pulled and not yet
+// delivered: memory stays bounded whatever the number of records. Each thread keeps one
 // component; between its records it forgets only the record's own streams
 // (ISourceDataCache), so the shared streams stay parsed. A module without
 // that extension gets a new component for each record instead.
@@ -24,6 +24,7 @@
 #include "TessmarkHost.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -96,7 +97,7 @@ struct MergeOptions {
     /// Streams every record shares: their blobs (see BuildBlob), by name.
     std::map<std::u16string, std::string> sharedBlobs;
     unsigned threads = 0;   // 0: one per core
-    std::size_t window = 0; // records pulled and not yet delivered, at most; 0: 64 per thread
+    std::size_t window = 0; // records pulled and not yet delivered, at most; 0: 256 per thread
     /// Called on the rendering thread with each record before it is
     /// rendered. May be empty.
     MergePrepare prepare;
@@ -121,7 +122,12 @@ class MergeProvider final : public ProviderBase {
 public:
     explicit MergeProvider(const std::map<std::u16string, std::string>& shared) : shared_(shared) {}
 
-    std::map<std::u16string, std::string> own;
+    /// A stream of the record's own, and the record that named it last.
+    struct OwnStream {
+        std::string blob;
+        std::size_t record = 0;
+    };
+    std::map<std::u16string, OwnStream> own;
     std::set<std::u16string> asked;
 
     HRESULT TESSMARK_CALL GetSourceData(const char16_t* path, const char16_t* key,
@@ -130,13 +136,14 @@ public:
             return E_INVALIDARG;
         const std::string* blob = nullptr;
         try {
-            const std::u16string name(key);
-            asked.insert(name);
-            auto it = own.find(name);
+            name_.assign(key); // kept: its room serves the next call
+            if (asked.count(name_) == 0)
+                asked.insert(name_);
+            auto it = own.find(name_);
             if (it != own.end()) {
-                blob = &it->second;
+                blob = &it->second.blob;
             } else {
-                auto sharedIt = shared_.find(name);
+                auto sharedIt = shared_.find(name_);
                 blob = sharedIt == shared_.end() ? nullptr : &sharedIt->second;
             }
         } catch (const std::bad_alloc&) {
@@ -147,6 +154,7 @@ public:
 
 private:
     const std::map<std::u16string, std::string>& shared_;
+    std::u16string name_;
 };
 
 /// One thread's component, kept across its records.
@@ -174,28 +182,45 @@ public:
 
     /// Resolves the template for `result.record` into `result`.
     void Render(MergeResult& result) {
-        std::set<std::u16string> stale;
-        for (auto& entry : provider_.own)
-            stale.insert(entry.first);
-        provider_.own.clear();
         provider_.asked.clear();
-        // A stream named twice in a record has the documents of both, in order.
+        // The component forgets the streams of the record before and of this
+        // one (which may hide a shared stream it holds), each once; the
+        // provider keeps the entries of the streams named again.
+        ++records_;
+        bool tooLarge = false;
         for (auto& [stream, documents] : result.record.streams) {
-            stale.insert(stream);
-            std::string& blob = provider_.own[stream];
-            std::size_t total = blob.size();
+            MergeProvider::OwnStream& own = provider_.own[stream];
+            if (own.record != records_) {
+                Forget(stream);
+                own.blob.clear();
+                own.record = records_;
+            }
+            // A stream named twice in a record has the documents of both, in order.
+            std::size_t total = own.blob.size();
             for (const std::string& document : documents)
                 total += 4 + document.size() + 1;
             if (total > kMaxBlobSize) {
-                result.hr = E_INVALIDARG;
-                return;
+                tooLarge = true;
+                continue;
             }
-            blob += BuildBlob(documents);
+            if (own.blob.empty())
+                own.blob = BuildBlob(documents);
+            else
+                own.blob += BuildBlob(documents);
         }
-        if (cache_) {
-            for (const std::u16string& stream : stale)
-                (void)cache_->ClearSourceData(stream.c_str());
-        } else {
+        for (auto entry = provider_.own.begin(); entry != provider_.own.end();) {
+            if (entry->second.record == records_) {
+                ++entry;
+                continue;
+            }
+            Forget(entry->first);
+            entry = provider_.own.erase(entry);
+        }
+        if (tooLarge) {
+            result.hr = E_INVALIDARG;
+            return;
+        }
+        if (!cache_) {
             const HRESULT hr = Start(); // a fresh component has an empty cache
             if (Failed(hr)) {
                 result.hr = hr;
@@ -239,6 +264,11 @@ private:
         }
     };
 
+    void Forget(const std::u16string& stream) {
+        if (cache_)
+            (void)cache_->ClearSourceData(stream.c_str());
+    }
+
     HRESULT Resolve(TextSink* sink) {
         return component_->ResolveTaggedText(options_.docPath ? options_.docPath->c_str() : nullptr,
                                              options_.markup.c_str(), options_.captions ? 1 : 0,
@@ -252,6 +282,7 @@ private:
     ComPtr<ISourceDataCache> cache_;
     std::unique_ptr<MergeSink> sink_;
     NotingBegin began_;
+    std::size_t records_ = 0; // records rendered so far
 };
 
 } // namespace detail
@@ -287,13 +318,324 @@ inline MergeOutcome MergeOnThisThread(const Module& module, const MergeOptions& 
 
 } // namespace detail
 
+namespace detail {
+
+/// A merge on several threads: one thread reads the records from the
+/// source, the rendering threads render them, the caller's thread delivers
+/// them in order.
+///
+/// Record n stays in slot (n - 1) % window from the moment the source gives
+/// it until it is delivered, so nothing is moved between threads and no lock
+/// is taken per record:
+///   the reading thread fills the next free slot and counts it (published_);
+///   a rendering thread claims the next number (claimed_), readies and
+///   renders the record in its slot, and marks the slot done;
+///   the caller's thread delivers the done slots in order, empties them and
+///   counts them (delivered_), which frees them for the reading thread.
+/// A rendering thread holds one record at a time, so a thread the system
+/// puts aside for a while delays the delivery of that one record only; the
+/// window lets the others go on meanwhile.
+///
+/// A side that cannot go on sleeps and is woken only when it can: the
+/// reading thread when a quarter of the window is free again, the caller's
+/// thread when the record it waits for and a run after it are done (not once
+/// per record), a rendering thread when its own record is read (on its
+/// slot, so that one record read wakes one thread).
+class ParallelMerge {
+public:
+    ParallelMerge(const Module& module, const MergeOptions& options, const MergeSource& source,
+                  const MergeCallback& deliver, unsigned threads, std::size_t window)
+        : module_(module), options_(options), source_(source), deliver_(deliver), threads_(threads),
+          window_(window), slots_(window), running_(threads) {}
+
+    MergeOutcome Run() {
+        std::vector<std::thread> pool;
+        try {
+            pool.reserve(threads_ + 1);
+            pool.emplace_back([this] { Read(); });
+            for (unsigned i = 0; i < threads_; ++i)
+                pool.emplace_back([this] { Work(); });
+        } catch (...) {
+            // The threads not made will not end, nor count themselves out.
+            const auto made = static_cast<unsigned>(pool.empty() ? 0 : pool.size() - 1);
+            running_.value.fetch_sub(threads_ - made);
+            Stop();
+            for (std::thread& thread : pool)
+                thread.join();
+            throw;
+        }
+        const MergeOutcome delivered = Deliver();
+        Stop();
+        for (std::thread& thread : pool)
+            thread.join();
+        // The earliest fault in record order: a record that could not be
+        // prepared comes before the source's end.
+        if (raised_)
+            std::rethrow_exception(raised_);
+        if (cutRaised_)
+            std::rethrow_exception(cutRaised_);
+        if (sourceRaised_)
+            std::rethrow_exception(sourceRaised_);
+        MergeOutcome outcome = delivered;
+        outcome.hr = failure_;
+        return outcome;
+    }
+
+private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    // Records done after the one the caller's thread waits for before it is
+    // woken: one wake-up for a run of them, not one for each.
+    static constexpr std::size_t kDeliveryRun = 16;
+
+    struct alignas(64) Slot {
+        MergeResult result;
+        std::atomic<bool> done{false};
+        std::atomic<unsigned> awaited{0}; // rendering threads asleep until it is read
+        std::condition_variable read;
+    };
+    // A counter on a cache line of its own: the threads that write one do
+    // not slow down those that read another.
+    template <typename T> struct alignas(64) Counter {
+        explicit Counter(T initial) : value(initial) {}
+        std::atomic<T> value;
+    };
+
+    Slot& SlotOf(std::size_t number) { return slots_[(number - 1) % window_]; }
+    bool Halted(std::size_t number) const {
+        return stopping_.value.load() || number >= cutAt_.value.load();
+    }
+
+    // The reading thread.
+    void Read() {
+        std::size_t read = 0;           // records taken from the source
+        std::size_t freeUpTo = window_; // records that fit in the window, as last seen
+        const std::size_t refill = std::max<std::size_t>(1, window_ / 4);
+        try {
+            while (!Halted(read + 1)) {
+                if (read == freeUpTo) {
+                    freeUpTo = delivered_.value.load() + window_;
+                    if (read == freeUpTo) {
+                        const std::size_t wakeAt = read + refill - window_;
+                        readerWakeAt_.value.store(wakeAt);
+                        Sleep(readerWakes_, readerAsleep_.value, [&] {
+                            return delivered_.value.load() >= wakeAt || Halted(read + 1);
+                        });
+                        freeUpTo = delivered_.value.load() + window_;
+                        continue;
+                    }
+                }
+                MergeResult& result = SlotOf(read + 1).result;
+                if (!source_(result.record))
+                    break;
+                result.number = ++read;
+                published_.value.store(read);
+                Slot& slot = SlotOf(read);
+                if (slot.awaited.load() > 0)
+                    Wake(slot.read);
+            }
+        } catch (...) {
+            sourceRaised_ = std::current_exception(); // read once this thread has ended
+        }
+        total_.value.store(read);
+        WakeAll();
+    }
+
+    // A rendering thread.
+    void Work() {
+        try {
+            MergeRenderer renderer(module_, options_);
+            const HRESULT started = renderer.Start();
+            if (Failed(started)) {
+                Fail(started, nullptr);
+            } else {
+                while (RenderNext(renderer)) {
+                }
+            }
+        } catch (...) {
+            Fail(S_OK, std::current_exception());
+        }
+        if (running_.value.fetch_sub(1) == 1)
+            WakeAll(); // the caller's thread may wait for a record no one renders now
+    }
+
+    // Renders the next record; false when there is none to render.
+    bool RenderNext(MergeRenderer& renderer) {
+        const std::size_t number = claimed_.value.fetch_add(1) + 1;
+        const auto readable = [&] {
+            return published_.value.load() >= number || total_.value.load() < number ||
+                   Halted(number);
+        };
+        Slot& slot = SlotOf(number);
+        if (!readable())
+            Sleep(slot.read, slot.awaited, readable);
+        if (published_.value.load() < number || Halted(number))
+            return false;
+        MergeResult& result = slot.result;
+        if (options_.prepare) {
+            try {
+                options_.prepare(result.record);
+            } catch (...) {
+                Cut(number, std::current_exception());
+                return false;
+            }
+        }
+        renderer.Render(result);
+        if (options_.inspect)
+            options_.inspect(result);
+        slot.done.store(true);
+        if (delivererAsleep_.value.load() > 0) {
+            const std::size_t next = delivered_.value.load() + 1;
+            if (number == next || number == delivererWaitsFor_.value.load())
+                Wake(delivererWakes_);
+        }
+        return true;
+    }
+
+    // The caller's thread.
+    MergeOutcome Deliver() {
+        MergeOutcome outcome;
+        for (std::size_t number = 1;; ++number) {
+            Slot& slot = SlotOf(number);
+            if (!slot.done.load()) {
+                // Woken when this record and the run after it are done.
+                const std::size_t last = number + std::min(kDeliveryRun, window_) - 1;
+                delivererWaitsFor_.value.store(last);
+                // Not for records not read yet: the source may be slow.
+                Sleep(delivererWakes_, delivererAsleep_.value, [&] {
+                    return (slot.done.load() &&
+                            (SlotOf(last).done.load() || published_.value.load() < last ||
+                             cutAt_.value.load() <= last)) ||
+                           Finished(number);
+                });
+                if (!slot.done.load())
+                    break;
+            }
+            if (Halted(number))
+                break;
+            MergeResult& result = slot.result;
+            bool goOn = false;
+            try {
+                goOn = deliver_(result);
+            } catch (...) {
+                Fail(S_OK, std::current_exception());
+                break;
+            }
+            ++outcome.delivered;
+            if (!goOn)
+                break;
+            result = MergeResult();
+            slot.done.store(false, std::memory_order_relaxed);
+            delivered_.value.store(number);
+            if (readerAsleep_.value.load() > 0 && number >= readerWakeAt_.value.load())
+                Wake(readerWakes_);
+        }
+        return outcome;
+    }
+
+    // Whether record `number` will never be done: the merge stopped or was
+    // cut before it, the source ended before it, or no thread renders.
+    bool Finished(std::size_t number) const {
+        return Halted(number) || total_.value.load() < number || running_.value.load() == 0;
+    }
+
+    // Sleeps on `wakes` until `ready`. `asleep` tells the other threads to
+    // wake this one: set before `ready` is checked under the lock, and read by
+    // them after they made it true, so that one of the two sees the other.
+    template <typename Ready>
+    void Sleep(std::condition_variable& wakes, std::atomic<unsigned>& asleep, Ready ready) {
+        std::unique_lock guard(sleep_);
+        asleep.fetch_add(1);
+        wakes.wait(guard, ready);
+        asleep.fetch_sub(1);
+    }
+
+    void Wake(std::condition_variable& wakes) {
+        // Taken and let go, so that a thread between its check and its wait
+        // is waiting by the time it is told.
+        { const std::lock_guard guard(sleep_); }
+        wakes.notify_all();
+    }
+
+    void WakeAll() {
+        { const std::lock_guard guard(sleep_); }
+        readerWakes_.notify_all();
+        delivererWakes_.notify_all();
+        for (Slot& slot : slots_)
+            if (slot.awaited.load() > 0)
+                slot.read.notify_all();
+    }
+
+    void Stop() {
+        stopping_.value.store(true);
+        WakeAll();
+    }
+
+    // Ends the merge: a component that could not be made, or an exception.
+    void Fail(HRESULT hr, std::exception_ptr raised) {
+        {
+            const std::lock_guard guard(faults_);
+            if (Failed(hr) && Succeeded(failure_))
+                failure_ = hr;
+            if (raised && !raised_)
+                raised_ = raised;
+        }
+        Stop();
+    }
+
+    // Ends the merge before record `number`, which could not be prepared,
+    // unless an earlier one could not be either.
+    void Cut(std::size_t number, std::exception_ptr raised) {
+        {
+            const std::lock_guard guard(faults_);
+            if (number >= cutAt_.value.load())
+                return;
+            cutRaised_ = raised;
+            cutAt_.value.store(number);
+        }
+        WakeAll();
+    }
+
+    const Module& module_;
+    const MergeOptions& options_;
+    const MergeSource& source_;
+    const MergeCallback& deliver_;
+    const unsigned threads_;
+    const std::size_t window_;
+    std::vector<Slot> slots_;
+
+    Counter<std::size_t> published_{0}; // records read, in their slots
+    Counter<std::size_t> claimed_{0};   // numbers handed to rendering threads
+    Counter<std::size_t> delivered_{0}; // records delivered, their slots free
+    Counter<std::size_t> total_{kNone}; // the records the source gave, once it ended
+    Counter<std::size_t> cutAt_{kNone}; // the first record that could not be prepared
+    Counter<bool> stopping_{false};
+    Counter<unsigned> running_; // rendering threads not yet ended
+
+    std::mutex sleep_;
+    std::condition_variable readerWakes_;
+    std::condition_variable delivererWakes_;
+    Counter<unsigned> readerAsleep_{0};
+    Counter<unsigned> delivererAsleep_{0};
+    Counter<std::size_t> readerWakeAt_{0};      // deliveries the reading thread waits for
+    Counter<std::size_t> delivererWaitsFor_{0}; // the end of the run it waits for
+
+    std::mutex faults_; // guards the three below while the threads run
+    HRESULT failure_ = S_OK;
+    std::exception_ptr raised_;    // from a resolution, the inspect hook or the callback
+    std::exception_ptr cutRaised_; // from the prepare hook, for record cutAt_
+    std::exception_ptr sourceRaised_;
+};
+
+} // namespace detail
+
 /// Resolves `options.markup` once for each record `source` gives, on
 /// `options.threads` threads, and hands each result to `deliver` in record
 /// order. Returns once every record pulled is delivered (or the callback
 /// stopped the merge). An exception from the source, the prepare or inspect
 /// hook or the callback is raised again here, after every thread has ended;
 /// one from the source or the prepare hook comes after the records before
-/// it were delivered.
+/// it were delivered. With more than one thread, the source is called on a
+/// thread of its own.
 inline MergeOutcome Merge(const Module& module, const MergeOptions& options,
                           const MergeSource& source, const MergeCallback& deliver) {
     unsigned threads = options.threads;
@@ -301,234 +643,14 @@ inline MergeOutcome Merge(const Module& module, const MergeOptions& options,
         threads = std::thread::hardware_concurrency();
     if (threads <= 1)
         return detail::MergeOnThisThread(module, options, source, deliver);
-    // A wide window, so that the threads seldom wait for the one record
-    // the caller's thread waits for. Each side is woken only when it can go
-    // on: the caller's thread when the record it waits for is ready (it then
-    // takes every one that follows), a worker when a delivery frees a slot.
-    const std::size_t window = options.window > 0 ? options.window : std::size_t{64} * threads;
-    // Records a worker takes from the source per turn, at most. Fewer make
-    // the threads queue at the source's lock (8 kept 15 threads a third
-    // busy); a worker starts at one and doubles, so that a short run of
-    // costly records is still shared out.
-    constexpr std::size_t kPullBatch = 32;
-
-    std::mutex lock; // guards everything below but the source
-    std::condition_variable workersMayPull;
-    std::condition_variable nextIsReady;
-    std::size_t workersWaiting = 0;
-    bool delivererWaiting = false;
-    std::mutex sourceLock; // the source is called by one thread at a time
-    std::map<std::size_t, MergeResult> ready;
-    std::size_t pulled = 0;   // numbers handed out so far (under sourceLock)
-    bool sourceEnded = false; // the source returned false or raised (under sourceLock)
-    std::size_t reserved = 0; // records being pulled or rendered or waiting
-    std::size_t nextToDeliver = 1;
-    unsigned running = threads;
-    bool sourceDone = false;
-    bool stopping = false;
-    HRESULT failure = S_OK;
-    std::exception_ptr raised;       // from a resolution, the inspect hook or the callback
-    std::exception_ptr sourceRaised; // from the source
-    // The first record whose prepare step failed: the merge ends before it.
-    std::size_t cutAt = static_cast<std::size_t>(-1);
-    std::exception_ptr cutRaised;
-
-    auto work = [&] {
-        std::size_t pullBatch = 1;
-        detail::MergeRenderer renderer(module, options);
-        const HRESULT started = renderer.Start();
-        std::unique_lock guard(lock);
-        if (Failed(started)) {
-            if (Succeeded(failure))
-                failure = started;
-            stopping = true;
-        }
-        for (;;) {
-            const auto mayPull = [&] { return stopping || sourceDone || reserved < window; };
-            if (!mayPull()) {
-                ++workersWaiting;
-                workersMayPull.wait(guard, mayPull);
-                --workersWaiting;
-            }
-            if (stopping || sourceDone)
-                break;
-            // A few records per turn, so that the threads do not queue at
-            // the source's lock, nor at this one, for every record.
-            const std::size_t take = std::min(pullBatch, window - reserved);
-            pullBatch = std::min(pullBatch * 2, kPullBatch);
-            reserved += take;
-            guard.unlock();
-            std::vector<MergeResult> taken;
-            bool more = true;
-            std::exception_ptr sourceFailure;
-            {
-                const std::lock_guard pulling(sourceLock);
-                try {
-                    taken.reserve(take);
-                    more = !sourceEnded;
-                    while (more && taken.size() < take) {
-                        MergeResult result;
-                        more = source(result.record);
-                        if (!more)
-                            break;
-                        result.number = ++pulled;
-                        taken.push_back(std::move(result));
-                    }
-                } catch (...) {
-                    sourceFailure = std::current_exception();
-                    more = false;
-                }
-                if (!more)
-                    sourceEnded = true;
-            }
-            // Rendered without the lock; a record that cannot be prepared
-            // ends the batch (the ones after it are not delivered).
-            std::size_t rendered = 0;
-            std::exception_ptr unprepared;
-            std::exception_ptr failed;
-            for (MergeResult& result : taken) {
-                try {
-                    if (options.prepare) {
-                        try {
-                            options.prepare(result.record);
-                        } catch (...) {
-                            unprepared = std::current_exception();
-                            break;
-                        }
-                    }
-                    renderer.Render(result);
-                    if (options.inspect)
-                        options.inspect(result);
-                } catch (...) {
-                    failed = std::current_exception();
-                    break;
-                }
-                ++rendered;
-            }
-            guard.lock();
-            reserved -= take - taken.size();
-            if (!more) {
-                sourceDone = true;
-                if (sourceFailure && !sourceRaised)
-                    sourceRaised = sourceFailure;
-            }
-            if (failed) {
-                if (!raised)
-                    raised = failed;
-                stopping = true;
-                break;
-            }
-            if (unprepared && taken[rendered].number < cutAt) {
-                // Nothing from here on is delivered, nor pulled.
-                cutAt = taken[rendered].number;
-                cutRaised = unprepared;
-                sourceDone = true;
-                nextIsReady.notify_one();
-            }
-            bool nextCame = false;
-            for (std::size_t i = 0; i < taken.size(); ++i) {
-                const std::size_t number = taken[i].number;
-                if (i >= rendered || number >= cutAt) {
-                    --reserved; // never delivered
-                    continue;
-                }
-                nextCame = nextCame || number == nextToDeliver;
-                ready.emplace(number, std::move(taken[i]));
-            }
-            if (nextCame && delivererWaiting)
-                nextIsReady.notify_one();
-            if (stopping)
-                break;
-        }
-        --running;
-        // The others may wait for a slot that no delivery will free now.
-        workersMayPull.notify_all();
-        nextIsReady.notify_one();
-    };
-
-    std::vector<std::thread> pool;
-    try {
-        pool.reserve(threads);
-        for (unsigned i = 0; i < threads; ++i)
-            pool.emplace_back(work);
-    } catch (...) {
-        {
-            const std::lock_guard guard(lock);
-            stopping = true;
-            running -= threads - static_cast<unsigned>(pool.size());
-        }
-        workersMayPull.notify_all();
-        for (std::thread& thread : pool)
-            thread.join();
-        throw;
-    }
-
-    MergeOutcome outcome;
-    {
-        std::unique_lock guard(lock);
-        const auto mayDeliver = [&] {
-            return ready.count(nextToDeliver) > 0 || running == 0 || stopping ||
-                   nextToDeliver >= cutAt;
-        };
-        std::vector<MergeResult> due;
-        for (;;) {
-            delivererWaiting = true;
-            nextIsReady.wait(guard, mayDeliver);
-            delivererWaiting = false;
-            if (stopping)
-                break;
-            // Every result that is next in order, taken at once: one turn
-            // of the lock and one wake-up of the workers for all of them.
-            for (auto next = ready.begin();
-                 next != ready.end() && next->first == nextToDeliver + due.size() &&
-                 next->first < cutAt;
-                 next = ready.erase(next))
-                due.push_back(std::move(next->second));
-            if (due.empty())
-                break;
-            guard.unlock();
-            bool goOn = true;
-            std::exception_ptr failed;
-            std::size_t delivered = 0;
-            for (MergeResult& result : due) {
-                try {
-                    goOn = deliver(result);
-                } catch (...) {
-                    failed = std::current_exception();
-                    break;
-                }
-                ++delivered;
-                if (!goOn)
-                    break;
-            }
-            const std::size_t taken = due.size();
-            due.clear();
-            guard.lock();
-            outcome.delivered += delivered;
-            nextToDeliver += delivered;
-            reserved -= taken; // those not delivered are dropped: the merge stops
-            if (failed && !raised)
-                raised = failed;
-            if (failed || !goOn)
-                break;
-            if (workersWaiting > 0)
-                workersMayPull.notify_all();
-        }
-        stopping = true;
-        workersMayPull.notify_all();
-    }
-    for (std::thread& thread : pool)
-        thread.join();
-    // The earliest fault in record order: a record that could not be
-    // prepared comes before the source's end.
-    if (raised)
-        std::rethrow_exception(raised);
-    if (cutRaised)
-        std::rethrow_exception(cutRaised);
-    if (sourceRaised)
-        std::rethrow_exception(sourceRaised);
-    outcome.hr = failure;
-    return outcome;
+    // A wide window, so that a thread the system puts aside for a few
+    // milliseconds does not hold the others up: at 15 threads, 3,840 records
+    // are about 12 ms of work, and a few MB.
+    constexpr std::size_t kMaxWindow = std::size_t{1} << 16; // slots made up front
+    const std::size_t window =
+        std::min(options.window > 0 ? options.window : std::size_t{256} * threads, kMaxWindow);
+    detail::ParallelMerge merge(module, options, source, deliver, threads, window);
+    return merge.Run();
 }
 
 } // namespace tessmark
