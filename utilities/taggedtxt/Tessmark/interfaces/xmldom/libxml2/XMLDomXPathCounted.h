@@ -8,10 +8,12 @@
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace xmldom::detail {
 
@@ -30,6 +32,54 @@ bool CountWork(xmlXPathParserContextPtr parser, std::uint64_t units);
 /// The union of its node-set arguments, in document order, each node once:
 /// one pass over them, counted a unit a node.
 void CountedUnion(xmlXPathParserContextPtr parser, int argumentCount);
+
+/// Nodes seen so far, by address: open addressing over a table kept at
+/// least twice as large as what it holds, so that a look-up takes a probe or
+/// two.
+class NodeHashSet {
+public:
+    explicit NodeHashSet(std::size_t expected = 0) { Reserve(expected); }
+
+    /// Adds `node`; false when it was there already.
+    bool Insert(const void* node) {
+        if (2 * (count + 1) > slots.size())
+            Reserve(count + 1);
+        if (!Place(slots, node))
+            return false;
+        ++count;
+        return true;
+    }
+
+private:
+    static bool Place(std::vector<const void*>& table, const void* node) {
+        const std::size_t mask = table.size() - 1;
+        std::size_t at = (reinterpret_cast<std::uintptr_t>(node) >> 4) * 0x9E3779B97F4A7C15u & mask;
+        while (table[at] != nullptr) {
+            if (table[at] == node)
+                return false;
+            at = (at + 1) & mask;
+        }
+        table[at] = node;
+        return true;
+    }
+
+    void Reserve(std::size_t nodes) {
+        std::size_t size = slots.empty() ? 16 : slots.size();
+        while (size < 2 * nodes)
+            size *= 2;
+        if (size == slots.size())
+            return;
+        std::vector<const void*> grown(size, nullptr);
+        for (const void* node : slots) {
+            if (node != nullptr)
+                Place(grown, node);
+        }
+        slots.swap(grown);
+    }
+
+    std::vector<const void*> slots;
+    std::size_t count = 0;
+};
 
 /// libxml2's function `name`, first counting the string values it will build
 /// from its node-set arguments (or from the context node, for the forms
