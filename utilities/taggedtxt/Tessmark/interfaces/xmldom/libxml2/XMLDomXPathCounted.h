@@ -34,8 +34,9 @@ bool CountWork(xmlXPathParserContextPtr parser, std::uint64_t units);
 void CountedUnion(xmlXPathParserContextPtr parser, int argumentCount);
 
 /// Nodes seen so far, by address: open addressing over a table kept at
-/// least twice as large as what it holds, so that a look-up takes a probe or
-/// two.
+/// least twice as large as what it holds, each address placed by the high
+/// bits of its product with an odd constant (the low ones follow the
+/// address's alignment), so that a look-up takes a probe or two.
 class NodeHashSet {
 public:
     explicit NodeHashSet(std::size_t expected = 0) { Reserve(expected); }
@@ -44,16 +45,19 @@ public:
     bool Insert(const void* node) {
         if (2 * (count + 1) > slots.size())
             Reserve(count + 1);
-        if (!Place(slots, node))
+        if (!Place(slots, shift, node))
             return false;
         ++count;
         return true;
     }
 
 private:
-    static bool Place(std::vector<const void*>& table, const void* node) {
+    static bool Place(std::vector<const void*>& table, unsigned shift, const void* node) {
         const std::size_t mask = table.size() - 1;
-        std::size_t at = (reinterpret_cast<std::uintptr_t>(node) >> 4) * 0x9E3779B97F4A7C15u & mask;
+        std::size_t at = static_cast<std::size_t>(
+            (static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(node)) *
+             0x9E3779B97F4A7C15u) >>
+            shift);
         while (table[at] != nullptr) {
             if (table[at] == node)
                 return false;
@@ -65,19 +69,26 @@ private:
 
     void Reserve(std::size_t nodes) {
         std::size_t size = slots.empty() ? 16 : slots.size();
-        while (size < 2 * nodes)
+        unsigned bits = 4;
+        while ((std::size_t{1} << bits) < size)
+            ++bits;
+        while (size < 2 * nodes) {
             size *= 2;
+            ++bits;
+        }
         if (size == slots.size())
             return;
         std::vector<const void*> grown(size, nullptr);
         for (const void* node : slots) {
             if (node != nullptr)
-                Place(grown, node);
+                Place(grown, 64 - bits, node);
         }
         slots.swap(grown);
+        shift = 64 - bits;
     }
 
     std::vector<const void*> slots;
+    unsigned shift = 60;
     std::size_t count = 0;
 };
 

@@ -3,7 +3,7 @@
 // so that the group's predicates see their positions as the step gives them
 // to each context node, and its own steps are counted as before. What the
 // context nodes give is merged by a hash of the nodes, each node once,
-// counted a unit a node and a few units a context node.
+// counted a few units a node and more a context node.
 //
 // The merged nodes are handed on in the order they were merged: what takes
 // them sorts them (the expression that a path ends sorts its node-set) or
@@ -27,9 +27,14 @@ namespace xmldom::detail {
 namespace {
 
 // What evaluating a group from one context node costs besides the steps
-// libxml2 counts: setting up its evaluation and freeing its result take
-// about what this many steps do.
-constexpr std::uint64_t kUnitsPerContextNode = 8;
+// libxml2 counts: setting up its evaluation and taking its result apart
+// take about what this many steps do (some 0.6 µs over a tree of a million
+// nodes, where a step takes 30 to 40 ns).
+constexpr std::uint64_t kUnitsPerContextNode = 16;
+// Each node an evaluation gives is added to its node-set, sorted with the
+// others there and looked up among those merged: about two steps more than
+// the one libxml2 counts for visiting it.
+constexpr std::uint64_t kUnitsPerNodeMerged = 2;
 
 thread_local const std::vector<CompiledStep>* groupsInScope = nullptr;
 
@@ -72,6 +77,13 @@ int NestedError(const xmlXPathContext& context) {
     return code > XPATH_EXPRESSION_OK ? code : XPATH_MEMORY_ERROR;
 }
 
+// Empties `set` of nodes that are the tree's, so that freeing it does not
+// read each of them, as libxml2 does to free namespace nodes with their set:
+// no namespace node reaches the counted steps (see above).
+void Disown(xmlNodeSet& set) {
+    set.nodeNr = 0;
+}
+
 // Evaluates `group` from each node of `from`, adding each node the
 // evaluations give to `into` once; false once an evaluation failed or the
 // count met its bound, the error raised in `parser`.
@@ -99,16 +111,22 @@ bool EvaluateFromEach(xmlXPathParserContextPtr parser, xmlXPathCompExprPtr group
             xmlXPathErr(parser, XPATH_INVALID_TYPE);
             return false;
         }
-        const xmlNodeSet* set = result->nodesetval;
+        xmlNodeSet* set = result->nodesetval;
         if (set == nullptr || set->nodeNr == 0)
             continue;
-        if (!CountWork(parser, static_cast<std::uint64_t>(set->nodeNr)))
+        if (!CountWork(parser, kUnitsPerNodeMerged * static_cast<std::uint64_t>(set->nodeNr)))
             return false;
+        bool namespaces = false;
         for (int n = 0; n < set->nodeNr; ++n) {
             xmlNodePtr node = set->nodeTab[n];
-            if (seen.Insert(node) && xmlXPathNodeSetAddUnique(&into, node) < 0)
+            if (!seen.Insert(node))
+                continue;
+            namespaces = namespaces || node->type == XML_NAMESPACE_DECL;
+            if (xmlXPathNodeSetAddUnique(&into, node) < 0)
                 throw std::bad_alloc();
         }
+        if (!namespaces)
+            Disown(*set);
     }
     return true;
 }
@@ -159,10 +177,14 @@ void CountedSteps(xmlXPathParserContextPtr parser, int argumentCount) {
                 NodeHashSet seen;
                 if (from != nullptr && !EvaluateFromEach(parser, group, *from, *into, seen))
                     return;
+                if (merged)
+                    Disown(*merged);
                 merged = std::move(into);
                 from = merged.get();
             }
         }
+        if (start->nodesetval != nullptr)
+            Disown(*start->nodesetval);
         xmlXPathObjectPtr result = xmlXPathWrapNodeSet(merged.get());
         if (result == nullptr)
             throw std::bad_alloc();
