@@ -158,8 +158,10 @@ class CountedStepsSelectAsLibxml2 : public ::testing::TestWithParam<Differential
 
 TEST_P(CountedStepsSelectAsLibxml2, FromEveryNodeOfEachFixture) {
     const std::string expression = GetParam().expression;
-    EXPECT_EQ(detail::StepsAsCalls(expression, detail::kCountedStepsName).has_value(),
-              GetParam().rewritten);
+    EXPECT_EQ(
+        detail::StepsAsCalls(expression, detail::kCountedStepsName, detail::kCountedAnyStepsName)
+            .has_value(),
+        GetParam().rewritten);
     int reported = 0;
     std::size_t selected = 0;
     for (const char* fixture : kFixtures) {
@@ -230,6 +232,10 @@ INSTANTIATE_TEST_SUITE_P(
                          true},
         DifferentialCase{"ManyPredicates", "//*/following::*[position() > 1][1]", true},
         DifferentialCase{"InAPredicate", "//*[b/following-sibling::*]", true},
+        DifferentialCase{"InAPredicateWithMoreSteps", "//*[*/following::*/b]", true},
+        DifferentialCase{"InAPredicateInParentheses", "//*[(*/following::*)]", true},
+        DifferentialCase{"PartOfAPredicate", "//*[*/following::* and @id]", true},
+        DifferentialCase{"APredicatesChainOfGroups", "//*[*/following::*/ancestor::a]", true},
         DifferentialCase{"InAPredicateOfAGroup", "//*/following::*[*/ancestor::a]", true},
         DifferentialCase{"CountInAPredicate", "//*[count(*/following::*) = 3]", true},
         DifferentialCase{"InAFunctionsArgument", "//*[string(node()/..) = 'x']", true},
@@ -314,8 +320,20 @@ INSTANTIATE_TEST_SUITE_P(
         SpentCase{"Parents", testkit::hostile::Pairs(100'000), u"//e/.."},
         SpentCase{"DescendantsOfMany", testkit::hostile::Pairs(50'000), u"//a//e[1]"},
         SpentCase{"InAPredicate", testkit::hostile::Siblings(2'000),
-                  u"/r[e/following-sibling::e]"}),
+                  u"/r[e/following-sibling::e and 1]"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CountedSteps, APredicateThatIsThePathAloneStopsAtTheFirstNodeAsLibxml2Does) {
+    // Read as a boolean, the last step stops at the first context node that
+    // gives a node; every node of the path before it is still evaluated.
+    tessmark::ComPtr<XmlDocument> doc = Parse(testkit::hostile::Siblings(8'000));
+    XPathBudget budget(100'000);
+    XmlNodeList list = doc->node().selectNodes(u"/r[e/following-sibling::e]", budget);
+    std::int32_t count = 0;
+    EXPECT_EQ(list.length(&count), S_OK);
+    EXPECT_EQ(count, 1);
+    EXPECT_FALSE(budget.Exhausted());
+}
 
 TEST(CountedSteps, ASelectionPastItsOwnBoundFailsAsAnyDoes) {
     tessmark::ComPtr<XmlDocument> doc = Parse(testkit::hostile::Siblings(8'000));

@@ -1,7 +1,8 @@
 // Steps that libxml2 merges from many context nodes, written as calls of the
 // counted steps: the text from the first such step on becomes the groups the
-// call names, nothing else of it changes, and what reads otherwise than as
-// libxml2 reads it is left as it is.
+// call names (a predicate that is the path alone calls the form that stops at
+// the first node), nothing else of it changes, and what reads otherwise than
+// as libxml2 reads it is left as it is.
 #include "xmldom/libxml2/XMLDomXPathSteps.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@ void PrintTo(const RewriteCase& c, std::ostream* out) {
 class StepsAsCallsTest : public ::testing::TestWithParam<RewriteCase> {};
 
 TEST_P(StepsAsCallsTest, WritesTheMergedStepsAsGroups) {
-    std::optional<StepsRewrite> rewrite = StepsAsCalls(GetParam().expression, "f");
+    std::optional<StepsRewrite> rewrite = StepsAsCalls(GetParam().expression, "f", "any");
     ASSERT_EQ(rewrite.has_value(), GetParam().rewritten.has_value())
         << (rewrite ? rewrite->expression : std::string("left as it is"));
     if (!rewrite)
@@ -66,11 +67,18 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"AfterALiteral", "'x'/following::a", "f('x', 0)", {"following::a"}},
         RewriteCase{"AfterAFunction", "id('a')/..", "f(id('a'), 0)", {".."}},
         RewriteCase{"InAFunctionsArgument", "count(//a/..)", "count(f(//a, 0))", {".."}},
-        RewriteCase{"InAPredicate", "//a[b/following::c]", "//a[f(b, 0)]", {"following::c"}},
+        RewriteCase{"APredicatesWholeExpression",
+                    "//a[b/following::c]",
+                    "//a[any(b, 0)]",
+                    {"following::c"}},
+        RewriteCase{"PartOfAPredicate",
+                    "//a[b/following::c and 1]",
+                    "//a[f(b, 0) and 1]",
+                    {"following::c"}},
         RewriteCase{"NestedInAGroup",
                     "//a/following::b[c/ancestor::d]",
                     "f(//a, 1)",
-                    {"ancestor::d", "following::b[f(c, 0)]"}},
+                    {"ancestor::d", "following::b[any(c, 0)]"}},
         RewriteCase{"EachOperandOfAUnion",
                     "//a/following::b | //c/..",
                     "f(//a, 0) | f(//c, 1)",

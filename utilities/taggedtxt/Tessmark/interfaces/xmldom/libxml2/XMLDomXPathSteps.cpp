@@ -88,7 +88,8 @@ void Disown(xmlNodeSet& set) {
 // evaluations give to `into` once; false once an evaluation failed or the
 // count met its bound, the error raised in `parser`.
 bool EvaluateFromEach(xmlXPathParserContextPtr parser, xmlXPathCompExprPtr group,
-                      const xmlNodeSet& from, xmlNodeSet& into, NodeHashSet& seen) {
+                      const xmlNodeSet& from, xmlNodeSet& into, NodeHashSet& seen,
+                      bool firstFound) {
     xmlXPathContext& context = *parser->context;
     for (int i = 0; i < from.nodeNr; ++i) {
         if (!CountWork(parser, kUnitsPerContextNode))
@@ -127,6 +128,8 @@ bool EvaluateFromEach(xmlXPathParserContextPtr parser, xmlXPathCompExprPtr group
         }
         if (!namespaces)
             Disown(*set);
+        if (firstFound)
+            break;
     }
     return true;
 }
@@ -143,8 +146,9 @@ xmlXPathCompExprPtr GroupNamed(const std::vector<CompiledStep>& groups,
 }
 
 // The function: its first argument the node-set the path so far gives, then
-// the numbers of the groups to evaluate in turn.
-void CountedSteps(xmlXPathParserContextPtr parser, int argumentCount) {
+// the numbers of the groups to evaluate in turn; `anyNode` when what it
+// gives is read as a boolean.
+void EvaluateSteps(xmlXPathParserContextPtr parser, int argumentCount, bool anyNode) {
     const std::vector<CompiledStep>* groups = groupsInScope;
     if (groups == nullptr || argumentCount < 2 || parser->valueNr < argumentCount) {
         xmlXPathErr(parser, XPATH_INVALID_ARITY);
@@ -170,12 +174,14 @@ void CountedSteps(xmlXPathParserContextPtr parser, int argumentCount) {
         const xmlNodeSet* from = start->nodesetval;
         {
             const KeptContext kept(*parser->context);
-            for (xmlXPathCompExprPtr group : chain) {
+            for (std::size_t i = 0; i < chain.size(); ++i) {
                 NodeSet into(xmlXPathNodeSetCreate(nullptr));
                 if (!into)
                     throw std::bad_alloc();
                 NodeHashSet seen;
-                if (from != nullptr && !EvaluateFromEach(parser, group, *from, *into, seen))
+                const bool last = i + 1 == chain.size();
+                if (from != nullptr &&
+                    !EvaluateFromEach(parser, chain[i], *from, *into, seen, anyNode && last))
                     return;
                 if (merged)
                     Disown(*merged);
@@ -194,6 +200,14 @@ void CountedSteps(xmlXPathParserContextPtr parser, int argumentCount) {
     } catch (const std::bad_alloc&) {
         xmlXPathErr(parser, XPATH_MEMORY_ERROR);
     }
+}
+
+void CountedSteps(xmlXPathParserContextPtr parser, int argumentCount) {
+    EvaluateSteps(parser, argumentCount, false);
+}
+
+void CountedAnySteps(xmlXPathParserContextPtr parser, int argumentCount) {
+    EvaluateSteps(parser, argumentCount, true);
 }
 
 // Whether libxml2 evaluates `expression` as a streamed pattern, which visits
@@ -270,7 +284,8 @@ std::optional<CountedStepsPlan> CompileWithCountedSteps(xmlXPathContext& context
     const std::string text(expression);
     if (Streams(context, text))
         return std::nullopt;
-    std::optional<StepsRewrite> rewrite = StepsAsCalls(text, kCountedStepsName);
+    std::optional<StepsRewrite> rewrite =
+        StepsAsCalls(text, kCountedStepsName, kCountedAnyStepsName);
     if (!rewrite)
         return std::nullopt;
     CountedStepsPlan plan;
@@ -296,10 +311,14 @@ CountedStepsScope::~CountedStepsScope() {
 }
 
 xmlXPathFunction CountedStepsFunction(const xmlChar* name) {
-    if (groupsInScope == nullptr || name == nullptr ||
-        reinterpret_cast<const char*>(name) != kCountedStepsName)
+    if (groupsInScope == nullptr || name == nullptr)
         return nullptr;
-    return CountedSteps;
+    const std::string_view called = reinterpret_cast<const char*>(name);
+    if (called == kCountedStepsName)
+        return CountedSteps;
+    if (called == kCountedAnyStepsName)
+        return CountedAnySteps;
+    return nullptr;
 }
 
 } // namespace xmldom::detail

@@ -24,8 +24,12 @@
 
 namespace xmldom::detail {
 
-/// The name the rewritten expressions call the counted steps by.
+/// The names the rewritten expressions call the counted steps by: the
+/// second where a predicate is the path alone, which libxml2 reads as a
+/// boolean, its last step stopping at the first context node that gives a
+/// node; so does the call, handing on what that one gave.
 inline constexpr std::string_view kCountedStepsName = "tessmark-steps";
+inline constexpr std::string_view kCountedAnyStepsName = "tessmark-steps-any";
 
 /// An expression with its step groups written as calls of a function, and
 /// the groups, each a relative location path, that the calls name by their
@@ -36,10 +40,12 @@ struct StepsRewrite {
 };
 
 /// `expression` with the steps that libxml2 would merge from many context
-/// nodes written as calls of `function`; none when it has none, when it
+/// nodes written as calls of `function` (of `anyFunction` where the path is
+/// a predicate's whole expression); none when it has none, when it
 /// names the namespace axis (whose nodes libxml2 orders by how they were
 /// merged), or when it does not read as libxml2 reads XPath.
-std::optional<StepsRewrite> StepsAsCalls(std::string_view expression, std::string_view function);
+std::optional<StepsRewrite> StepsAsCalls(std::string_view expression, std::string_view function,
+                                         std::string_view anyFunction);
 
 struct CompiledStepDeleter {
     void operator()(xmlXPathCompExprPtr compiled) const noexcept { xmlXPathFreeCompExpr(compiled); }
@@ -74,8 +80,8 @@ private:
     const std::vector<CompiledStep>* previous;
 };
 
-/// The counted steps when `name` names them and a scope has step groups;
-/// null otherwise.
+/// The counted steps when `name` names one of their forms and a scope has
+/// step groups; null otherwise.
 xmlXPathFunction CountedStepsFunction(const xmlChar* name);
 
 } // namespace xmldom::detail

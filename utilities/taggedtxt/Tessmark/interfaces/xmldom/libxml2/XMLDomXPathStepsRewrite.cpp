@@ -121,6 +121,7 @@ struct Path {
     std::size_t end = 0;
     std::size_t headEnd = 0;
     bool headMayGiveMany = false; // a filter expression; else one node, the root or the context
+    bool wholePredicate = false;  // the predicate's whole expression, read as a boolean
     std::vector<Step> steps;
     std::vector<std::size_t> children;
 };
@@ -491,8 +492,15 @@ private:
             return false;
         ++at;
         SkipBlanks();
+        const std::size_t begin = at;
+        const std::size_t firstPath = paths.size();
         if (!Expr() || Cur() != ']')
             return false;
+        const std::size_t end = TrimmedEnd(begin);
+        for (std::size_t i = firstPath; i < paths.size(); ++i) {
+            if (paths[i].begin == begin && paths[i].end == end)
+                paths[i].wholePredicate = true;
+        }
         ++at;
         SkipBlanks();
         return true;
@@ -623,8 +631,9 @@ private:
 // Writes the expression again with its step groups as calls.
 class StepsWriter {
 public:
-    StepsWriter(std::string_view text, const std::vector<Path>& paths, std::string_view function)
-        : text(text), paths(paths), function(function) {}
+    StepsWriter(std::string_view text, const std::vector<Path>& paths, std::string_view function,
+                std::string_view anyFunction)
+        : text(text), paths(paths), function(function), anyFunction(anyFunction) {}
 
     std::string Write(const std::vector<std::size_t>& top) { return Span(0, text.size(), top); }
 
@@ -685,7 +694,7 @@ private:
         const std::optional<std::size_t> first = FirstMergedStep(path);
         if (!first)
             return Span(path.begin, path.end, path.children);
-        std::string out(function);
+        std::string out(path.wholePredicate ? anyFunction : function);
         out += '(';
         out += Prefix(path, *first);
         // A group runs from a merged step to the next one; the steps
@@ -705,16 +714,18 @@ private:
     std::string_view text;
     const std::vector<Path>& paths;
     std::string_view function;
+    std::string_view anyFunction;
     std::vector<std::string> groups;
 };
 
 } // namespace
 
-std::optional<StepsRewrite> StepsAsCalls(std::string_view expression, std::string_view function) {
+std::optional<StepsRewrite> StepsAsCalls(std::string_view expression, std::string_view function,
+                                         std::string_view anyFunction) {
     PathReader reader(expression);
     if (!reader.Read() || reader.NamesNamespaceAxis())
         return std::nullopt;
-    StepsWriter writer(expression, reader.Paths(), function);
+    StepsWriter writer(expression, reader.Paths(), function, anyFunction);
     StepsRewrite rewrite;
     rewrite.expression = writer.Write(reader.TopPaths());
     if (!writer.Rewrote())
