@@ -33,6 +33,8 @@ const char* const kSelects[] = {
     "//e[1]|//e|//e",
     "//e[contains(/,'zz')]",
     "//e[count(//e[count(//e[count(//e)])])]",
+    "//e/following-sibling::e",
+    "//e/ancestor::*",
 };
 
 std::u16string LookupMarkup(const char* select) {

@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """Writes the hostile inputs: texts that drive libxml2 or the module's XPath
 into work that grows faster than their size (node-set unions, the string value
-of the root per node, runaway selections many times over, namespace
-declarations in scope, long DTD enumerations, merged entity text, defaulted
-attributes, attributes on one element).
+of the root per node, runaway selections many times over, steps from many
+context nodes on the sibling, document-order, ancestor, parent and descendant
+axes, namespace declarations in scope, long DTD enumerations, merged entity
+text, defaulted attributes, attributes on one element).
 
   fuzz/HostileInputs.py seeds DIR   seeds for the fuzz targets, each at most
                                     1 MiB (fuzz/run --slow writes them to
@@ -38,6 +39,13 @@ ALT = "[alt]"
 RUNAWAY = "//e[count(//e[count(//e[count(//e)])])]"
 UNION = "//e[1]|//e|//e"
 CONTAINS_ROOT = "//e[contains(/,'zz')]"
+# Steps from many context nodes, which libxml2 merges by comparing each node
+# a context node gives with every node merged before.
+FOLLOWING_SIBLINGS = "//e/following-sibling::e"
+FOLLOWING = "//e/following::e"
+ANCESTORS = "//e/ancestor::*"
+PARENTS = "//e/.."
+DESCENDANTS = "//e//e[1]"
 
 
 # --- The texts, each of about `size` bytes ---------------------------------
@@ -58,6 +66,17 @@ def elements(size, text="e"):
 
 
 RUNAWAY_RECORD = elements(1200, "ee")
+
+
+def siblings(size):
+    """<r><e/>...</r>: one element per 4 bytes."""
+    return "<r>" + "<e/>" * max(1, (size - 7) // 4) + "</r>"
+
+
+def pairs(size, outer="a"):
+    """<r><a><e/></a>...</r>: each element alone in a parent of its own."""
+    unit = f"<{outer}><e/></{outer}>"
+    return "<r>" + unit * max(1, (size - 7) // len(unit)) + "</r>"
 
 
 def nested_namespaces(size, root, level, leaf):
@@ -154,6 +173,10 @@ def distinct(select, count):
     return [f"{select[:-1]} and {i + 1}]" for i in range(count)]
 
 
+def steps(select, record):
+    return lambda size: (lookups_markup([select]), [record(size)])
+
+
 def runaway_selects(size):
     return lookups_markup(distinct(RUNAWAY, max(50, size // 100))), [RUNAWAY_RECORD]
 
@@ -187,6 +210,36 @@ INPUTS = {
         60_000,
         "alt/stopped",
         runaway_records,
+    ),
+    "following-siblings": (
+        f"`{FOLLOWING_SIBLINGS}` over sibling `<e/>` elements (4,000 in 16 KB)",
+        16_000,
+        "resolved/alt/stopped",
+        steps(FOLLOWING_SIBLINGS, siblings),
+    ),
+    "following": (
+        f"`{FOLLOWING}` over sibling `<e/>` elements (2,000 in 8 KB)",
+        8_000,
+        "resolved/alt/stopped",
+        steps(FOLLOWING, siblings),
+    ),
+    "ancestors": (
+        f"`{ANCESTORS}` over `<a><e/></a>` pairs (40,000 in 440 KB)",
+        440_000,
+        "resolved/alt/stopped",
+        steps(ANCESTORS, pairs),
+    ),
+    "parents": (
+        f"`{PARENTS}` over `<a><e/></a>` pairs (40,000 in 440 KB)",
+        440_000,
+        "resolved/alt/stopped",
+        steps(PARENTS, pairs),
+    ),
+    "descendants": (
+        f"`{DESCENDANTS}` over `<e><e/></e>` pairs (40,000 in 440 KB)",
+        440_000,
+        "resolved/alt/stopped",
+        steps(DESCENDANTS, lambda size: pairs(size, "e")),
     ),
     "namespaces": (
         "64 nested levels × 2,000 namespace declarations, then `<p/>` elements",
@@ -230,7 +283,14 @@ SOURCES = {
 
 # fuzz_blob's selects (BlobFuzzer.cpp's kSelects) that these records are for:
 # the index goes in the high nibble of the fourth header byte.
-BLOB_SELECTS = {"//*": 0, UNION: 8, CONTAINS_ROOT: 9, RUNAWAY: 10}
+BLOB_SELECTS = {
+    "//*": 0,
+    UNION: 8,
+    CONTAINS_ROOT: 9,
+    RUNAWAY: 10,
+    FOLLOWING_SIBLINGS: 11,
+    ANCESTORS: 12,
+}
 
 # Look-up mark-up over fuzz_markup's own small record (MarkupFuzzer.cpp): ten
 # nodes, so eight nested counts make one selection runaway.
@@ -288,6 +348,12 @@ def write_seeds(folder):
         records = [elements(min(found, SEED_LIMIT - header_and_counts))]
         write(f"{folder}/blob/{name}", blob_seed(select, records))
     write(f"{folder}/blob/runaway-records", blob_seed(RUNAWAY, [RUNAWAY_RECORD] * 50))
+    for name, select, record in (
+        ("following-siblings", FOLLOWING_SIBLINGS, siblings),
+        ("ancestors", ANCESTORS, pairs),
+    ):
+        found = INPUTS[name][1]
+        write(f"{folder}/blob/{name}", blob_seed(select, [record(found)]))
     for name, make in SOURCES.items():
         found = INPUTS[name][1]
         record = largest_within(lambda size: make(min(size, found)), SEED_LIMIT - header_and_counts)

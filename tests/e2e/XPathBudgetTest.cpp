@@ -1,8 +1,8 @@
 // The XPath work of one resolution, counted over all its lookups and every
 // document of their streams: a resolution past the budget stops as one past
 // the output bound does (E_OUTOFMEMORY), and the component serves the next.
-// Unions are merged and string values built in counted work, with the same
-// answers as before.
+// Unions are merged, steps from many context nodes merged and string values
+// built in counted work, with the same answers as before.
 #include "kit/ModuleLoader.h"
 #include "kit/RecordingSink.h"
 #include "kit/ScriptedProvider.h"
@@ -229,6 +229,35 @@ TEST_F(XPathBudgetTest, ARunawaySelectionThenAnotherLookupEndsTheResolution) {
     EXPECT_EQ(hr, S_OK);
     // New selections: what the first selected is remembered and costs nothing.
     EXPECT_EQ(Resolve(Body(Lookup(u"//e[.=//e][.='x']") + Lookup(u"//e[.=//e][.='y']") + u"y"), hr),
+              u"-")
+        << "the second finds the budget spent";
+    EXPECT_EQ(hr, E_OUTOFMEMORY);
+    ExpectServesTheNext(u"1");
+}
+
+TEST_F(XPathBudgetTest, StepsFromManyContextNodesAreMergedInCountedWork) {
+    // libxml2 alone compares each node a step gives with every node merged
+    // before: 4 seconds for these 2,000 siblings, 33 for 4,000.
+    Serve({Numbered(2'000)});
+    std::u16string expected;
+    for (int i = 1; i < 2'000; ++i)
+        expected += tessmark::ToUtf16(std::to_string(i));
+    HRESULT hr = E_FAIL;
+    EXPECT_EQ(Resolve(Body(Lookup(u"//e/following-sibling::e")), hr), expected);
+    EXPECT_EQ(hr, S_OK);
+    // Each position counted from the context node, backwards.
+    EXPECT_EQ(Resolve(Body(Lookup(u"//e[. > 1997]/preceding-sibling::e[2]")), hr), u"19961997");
+    EXPECT_EQ(hr, S_OK);
+}
+
+TEST_F(XPathBudgetTest, StepsPastTheBudgetEndTheResolution) {
+    // Each of 8,000 siblings walks those after it: 32 million steps.
+    Serve({Numbered(8'000)});
+    HRESULT hr = E_FAIL;
+    EXPECT_EQ(Resolve(Body(Lookup(u"//e/following-sibling::e")), hr), u"-")
+        << "alone, it fails as a selection and writes its alt";
+    EXPECT_EQ(hr, S_OK);
+    EXPECT_EQ(Resolve(Body(Lookup(u"//e/following::e") + Lookup(u"//e/ancestor::*") + u"y"), hr),
               u"-")
         << "the second finds the budget spent";
     EXPECT_EQ(hr, E_OUTOFMEMORY);

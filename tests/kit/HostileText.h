@@ -92,6 +92,25 @@ inline std::string ManyAttributes(int count) {
     return xml + "/>";
 }
 
+/// `count` empty sibling elements: <r><e/>...</r>. libxml2 merges what a
+/// step on a sibling or document-order axis gives each of them by comparing
+/// it with all merged before.
+inline std::string Siblings(int count) {
+    std::string xml = "<r>";
+    for (int i = 0; i < count; ++i)
+        xml += "<e/>";
+    return xml + "</r>";
+}
+
+/// `count` elements each alone in a parent of its own: <r><a><e/></a>...</r>,
+/// so that their parents and ancestors are as many as they are.
+inline std::string Pairs(int count) {
+    std::string xml = "<r>";
+    for (int i = 0; i < count; ++i)
+        xml += "<a><e/></a>";
+    return xml + "</r>";
+}
+
 } // namespace testkit::hostile
 
 #endif // TESSMARK_TESTS_KIT_HOSTILETEXT_H

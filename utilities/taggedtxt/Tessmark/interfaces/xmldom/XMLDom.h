@@ -35,10 +35,12 @@ namespace xmldom {
 
 /// The XPath work that the selections made for one caller (a resolution) may
 /// do between them, in units of about one libxml2 step each: an operation
-/// evaluated, a node an axis visits, a node merged into a union, a node or 16
-/// bytes of text read to build a string value. Over MSXML, whose evaluation
-/// cannot be counted from outside, a selection costs one unit and one for
-/// each node it selects, charged after it ran.
+/// evaluated, a node an axis visits, a node merged into a union, two for a
+/// node merged into the result of a step from many context nodes and 16 for
+/// each such context node, a node or 16 bytes of text read to build a string
+/// value. Over MSXML, whose evaluation cannot be counted from outside, a
+/// selection costs one unit and one for each node it selects, charged after
+/// it ran.
 class XPathBudget {
 public:
     explicit XPathBudget(std::uint64_t units) noexcept : left(units) {}

@@ -10,6 +10,7 @@
 #include "xmldom/libxml2/XMLDomTree.h"
 #include "xmldom/libxml2/XMLDomXPathCounted.h"
 #include "xmldom/libxml2/XMLDomXPathSimple.h"
+#include "xmldom/libxml2/XMLDomXPathSteps.h"
 
 #include <libxml/hash.h>
 #include <libxml/xmlversion.h>
@@ -115,6 +116,8 @@ xmlXPathFunction LookUpFunction(void* data, const xmlChar* name, const xmlChar* 
             return CountedUnion;
         if (xmlXPathFunction counted = CountedCoreFunction(name))
             return counted;
+        if (xmlXPathFunction steps = CountedStepsFunction(name))
+            return steps;
     }
     if (xmlHashLookup2(context->funcHash, name, uri) != nullptr)
         return nullptr; // libxml2's own lookup finds it next
@@ -206,8 +209,9 @@ bool NamesNamespaceAxis(std::string_view expression) {
 
 // A selection that takes more steps than this ends as an error instead of
 // running for minutes. libxml2 counts a step per operation it evaluates and
-// per node an axis visits, the adapter the nodes its unions merge and the
-// string values its functions build (XMLDomXPathCounted.cpp). A lookup that
+// per node an axis visits, the adapter the nodes its unions merge, the
+// string values its functions build (XMLDomXPathCounted.cpp) and the context
+// nodes and merged nodes of its counted steps (XMLDomXPathSteps.cpp). A lookup that
 // visits every node of a record of some megabytes a few times takes a few
 // million; a runaway selection meets the bound in a quarter of a second or
 // less (the dearest steps, comparing node-sets, take some 25 ns).
@@ -234,13 +238,15 @@ void BoundSteps([[maybe_unused]] xmlXPathContext& context, [[maybe_unused]] unsi
 
 // An expression compiled once and kept for the thread's later calls, with
 // what its text alone decides: its bound, whether its unions were written as
-// calls of the counted union, and, for a simple path, the path the adapter
-// walks itself instead of evaluating the compilation.
+// calls of the counted union, the step groups its calls of the counted steps
+// name, and, for a simple path, the path the adapter walks itself instead of
+// evaluating the compilation.
 struct CompiledExpression {
     std::string text;
     std::unique_ptr<xmlXPathCompExpr, CompiledDeleter> compiled;
     unsigned long stepBound = kMaxSteps;
     bool countedUnions = false;
+    std::vector<CompiledStep> stepGroups;
     std::optional<SimplePath> simplePath;
 };
 
@@ -344,8 +350,15 @@ CompiledExpression Compile(xmlXPathContext& xpath, XPathErrors& errors,
     entry.stepBound = StepBound(entry.text);
     entry.simplePath = SimplePath::Read(entry.text);
     // The expression as written decides the errors; what runs is the same
-    // expression with its unions counted. A text that names the counted
-    // union itself is left as it is, and the name stays unknown to it.
+    // expression with its merging steps and its unions counted. A text that
+    // names the counted union itself is left as it is, and the name stays
+    // unknown to it.
+    if (std::optional<CountedStepsPlan> plan = CompileWithCountedSteps(xpath, entry.text)) {
+        entry.compiled.reset(plan->expression.release());
+        entry.countedUnions = plan->countedUnions;
+        entry.stepGroups = std::move(plan->groups);
+        return entry;
+    }
     if (entry.text.find(kCountedUnionName) == std::string::npos) {
         if (std::optional<std::string> counted = UnionsAsCalls(entry.text, kCountedUnionName)) {
             XPathErrors quiet;
@@ -483,8 +496,11 @@ std::vector<NodeRef> SelectNodes(DocTree& tree, NodeRef context, std::string_vie
     BoundSteps(xpath,
                budgetBinds ? static_cast<unsigned long>(budget->Left()) : compiled->stepBound);
     errors.countedUnion = compiled->countedUnions;
-    std::unique_ptr<xmlXPathObject, ObjectDeleter> result(
-        xmlXPathCompiledEval(compiled->compiled.get(), &xpath));
+    std::unique_ptr<xmlXPathObject, ObjectDeleter> result;
+    {
+        const CountedStepsScope steps(compiled->stepGroups);
+        result.reset(xmlXPathCompiledEval(compiled->compiled.get(), &xpath));
+    }
     if (budget != nullptr) {
         budget->Spend(StepsTaken(xpath));
         if (budgetBinds && MetStepBound(errors))

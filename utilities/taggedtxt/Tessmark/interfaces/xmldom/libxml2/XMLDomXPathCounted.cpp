@@ -151,34 +151,6 @@ const CoreFunction kCoreFunctions[] = {
     {"id", Counted<xmlXPathIdFunction, kEvery>},
 };
 
-// The nodes merged so far: open addressing over a table of at least twice
-// as many slots as nodes, so that a look-up takes a probe or two.
-class NodeSet {
-public:
-    explicit NodeSet(std::size_t nodes) {
-        std::size_t size = 16;
-        while (size < 2 * nodes)
-            size *= 2;
-        slots.assign(size, nullptr);
-    }
-
-    /// Adds `node`; false when it was there already.
-    bool Insert(const void* node) {
-        const std::size_t mask = slots.size() - 1;
-        std::size_t at = (reinterpret_cast<std::uintptr_t>(node) >> 4) * 0x9E3779B97F4A7C15u & mask;
-        while (slots[at] != nullptr) {
-            if (slots[at] == node)
-                return false;
-            at = (at + 1) & mask;
-        }
-        slots[at] = node;
-        return true;
-    }
-
-private:
-    std::vector<const void*> slots;
-};
-
 // The key a node is merged under: libxml2 copies namespace nodes into each
 // result, so two copies of one declaration on one element are one node.
 std::string NamespaceKey(const xmlNs* ns) {
@@ -232,7 +204,7 @@ void CountedUnion(xmlXPathParserContextPtr parser, int argumentCount) {
         std::unique_ptr<xmlNodeSet, NodeSetDeleter> merged(xmlXPathNodeSetCreate(nullptr));
         if (!merged)
             throw std::bad_alloc();
-        NodeSet seen(static_cast<std::size_t>(nodes));
+        NodeHashSet seen(static_cast<std::size_t>(nodes));
         std::unordered_set<std::string> seenNamespaces;
         // Popped last operand first; merged first operand first.
         for (auto operand = operands.rbegin(); operand != operands.rend(); ++operand) {

@@ -8,10 +8,12 @@
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace xmldom::detail {
 
@@ -30,6 +32,65 @@ bool CountWork(xmlXPathParserContextPtr parser, std::uint64_t units);
 /// The union of its node-set arguments, in document order, each node once:
 /// one pass over them, counted a unit a node.
 void CountedUnion(xmlXPathParserContextPtr parser, int argumentCount);
+
+/// Nodes seen so far, by address: open addressing over a table kept at
+/// least twice as large as what it holds, each address placed by the high
+/// bits of its product with an odd constant (the low ones follow the
+/// address's alignment), so that a look-up takes a probe or two.
+class NodeHashSet {
+public:
+    explicit NodeHashSet(std::size_t expected = 0) { Reserve(expected); }
+
+    /// Adds `node`; false when it was there already.
+    bool Insert(const void* node) {
+        if (2 * (count + 1) > slots.size())
+            Reserve(count + 1);
+        if (!Place(slots, shift, node))
+            return false;
+        ++count;
+        return true;
+    }
+
+private:
+    static bool Place(std::vector<const void*>& table, unsigned shift, const void* node) {
+        const std::size_t mask = table.size() - 1;
+        std::size_t at = static_cast<std::size_t>(
+            (static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(node)) *
+             0x9E3779B97F4A7C15u) >>
+            shift);
+        while (table[at] != nullptr) {
+            if (table[at] == node)
+                return false;
+            at = (at + 1) & mask;
+        }
+        table[at] = node;
+        return true;
+    }
+
+    void Reserve(std::size_t nodes) {
+        std::size_t size = slots.empty() ? 16 : slots.size();
+        unsigned bits = 4;
+        while ((std::size_t{1} << bits) < size)
+            ++bits;
+        while (size < 2 * nodes) {
+            size *= 2;
+            ++bits;
+        }
+        if (size == slots.size())
+            return;
+        std::vector<const void*> grown(size, nullptr);
+        for (const void* node : slots) {
+            if (node != nullptr)
+                Place(grown, 64 - bits, node);
+        }
+        slots.swap(grown);
+        shift = 64 - bits;
+    }
+
+    std::vector<const void*> slots;
+    unsigned shift = 60;
+    std::size_t count = 0;
+};
 
 /// libxml2's function `name`, first counting the string values it will build
 /// from its node-set arguments (or from the context node, for the forms
