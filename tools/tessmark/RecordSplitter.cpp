@@ -137,6 +137,62 @@ std::size_t RecordSplitter::SkipMarkup(std::size_t at, bool& known) {
     return npos;
 }
 
+// From the '<' at `at`, follows the elements' depth over the start and end
+// tags that end within the buffer, as Next does one at a time, without
+// reading more of the file: stops at a comment, CDATA section, processing
+// instruction or declaration, at a tag cut by the buffer's end (at its '<'),
+// at the end of the buffer between tags, or where the record ends (`end`
+// set past its last '>').
+std::size_t RecordSplitter::ScanTags(std::size_t at, std::size_t& depth, std::size_t& end) const {
+    const char* const data = buffer_.data();
+    const char* const limit = data + buffer_.size();
+    const char* p = data + at;
+    for (;;) {
+        if (limit - p < 2)
+            return static_cast<std::size_t>(p - data);
+        const char second = p[1];
+        if (second == '!' || second == '?')
+            return static_cast<std::size_t>(p - data);
+        const char* q = p + 2;
+        if (second == '/') {
+            while (q < limit && *q != '>')
+                ++q;
+        } else {
+            // A '>' in a quoted attribute value does not end the tag.
+            while (q < limit && *q != '>') {
+                if (*q == '"' || *q == '\'') {
+                    const void* close =
+                        std::memchr(q + 1, *q, static_cast<std::size_t>(limit - q - 1));
+                    if (close == nullptr) {
+                        q = limit;
+                        break;
+                    }
+                    q = static_cast<const char*>(close);
+                }
+                ++q;
+            }
+        }
+        if (q >= limit)
+            return static_cast<std::size_t>(p - data);
+        if (second == '/') {
+            if (--depth == 0) {
+                end = static_cast<std::size_t>(q + 1 - data);
+                return end;
+            }
+        } else if (q[-1] != '/') {
+            ++depth;
+        } else if (depth == 0) {
+            end = static_cast<std::size_t>(q + 1 - data); // <record/>
+            return end;
+        }
+        p = q + 1;
+        while (p < limit && *p != '<')
+            ++p;
+        if (p == limit)
+            return static_cast<std::size_t>(p - data);
+    }
+}
+
 std::string RecordSplitter::NameAt(std::size_t at) {
     std::size_t end = at;
     while ((end < buffer_.size() || Fill()) && !EndsName(buffer_[end]))
@@ -287,6 +343,15 @@ bool RecordSplitter::Next(std::string& text, TextPlace& where, bool& complete) {
     std::size_t depth = 0;
     std::size_t end = npos;
     for (std::size_t k = i; k != npos;) {
+        // The tags that stand whole in the buffer, in one pass; the one
+        // that does not, and any other markup, below.
+        k = ScanTags(k, depth, end);
+        if (end != npos)
+            break;
+        if (buffer_[k] != '<') {
+            k = FindChar(k, '<');
+            continue;
+        }
         std::size_t next = npos;
         if (!Have(k, 2))
             break;

@@ -73,6 +73,7 @@ private:
     std::size_t FindChar(std::size_t from, char c);
     std::size_t EndOfTag(std::size_t from);
     std::size_t SkipMarkup(std::size_t at, bool& known);
+    std::size_t ScanTags(std::size_t at, std::size_t& depth, std::size_t& end) const;
     std::string NameAt(std::size_t at);
     void CountTo(std::size_t at);
     [[noreturn]] void Fail(std::size_t at, const std::string& cause);
