@@ -9,7 +9,9 @@
 #include "xmldom/libxml2/XMLDomTree.h"
 
 #include <gtest/gtest.h>
+#include <libxml/globals.h>
 #include <libxml/parser.h>
+#include <libxml/xmlerror.h>
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 
@@ -396,6 +398,40 @@ TEST(XmlDomSimplePathBudget, ABudgetThatRunsOutEndsTheSelection) {
         EXPECT_TRUE(budget.Exhausted()) << expression;
         EXPECT_THROW(SelectNodes(*tree, NodeRef{tree->doc, false}, "/r", &budget), ComError);
     }
+}
+
+int written = 0;
+
+void CountWritten(void*, const char*, ...) {
+    ++written;
+}
+
+// The paths libxml2 streams (no '[', '(' or '@') meet the budget as the
+// others do, and say nothing on the thread's generic error channel, which is
+// the host's own again afterwards.
+TEST(XmlDomSimplePathBudget, AStreamedPathThatRunsOutEndsTheSelectionQuietly) {
+    Tree tree = Wide(1000);
+    ASSERT_TRUE(tree);
+    written = 0;
+    xmlSetGenericErrorFunc(nullptr, &CountWritten);
+    for (std::string_view expression : {"//e", "/r//e", "r/e", "//*"}) {
+        written = 0;
+        XPathBudget budget(500);
+        try {
+            SelectNodes(*tree, NodeRef{tree->doc, false}, expression, &budget);
+            ADD_FAILURE() << "no error for " << expression;
+        } catch (const ComError& error) {
+            EXPECT_EQ(error.code(), E_OUTOFMEMORY) << expression;
+            EXPECT_EQ(error.description(), "XPath work budget exceeded") << expression;
+        }
+        EXPECT_TRUE(budget.Exhausted()) << expression;
+        EXPECT_EQ(written, 0) << expression;
+    }
+    xmlGenericError(xmlGenericErrorContext, "the host's own\n");
+    EXPECT_EQ(written, 1) << "the host's handler is in place again";
+    xmlSetGenericErrorFunc(nullptr, nullptr);
+    XPathBudget enough(1'000'000);
+    EXPECT_EQ(SelectNodes(*tree, NodeRef{tree->doc, false}, "//e", &enough).size(), 1000u);
 }
 
 TEST(XmlDomSimplePathBudget, AWalkStopsAtItsBound) {

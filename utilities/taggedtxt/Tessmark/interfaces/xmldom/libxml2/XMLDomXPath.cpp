@@ -12,7 +12,9 @@
 #include "xmldom/libxml2/XMLDomXPathSimple.h"
 #include "xmldom/libxml2/XMLDomXPathSteps.h"
 
+#include <libxml/globals.h>
 #include <libxml/hash.h>
+#include <libxml/xmlerror.h>
 #include <libxml/xmlversion.h>
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
@@ -450,6 +452,36 @@ bool MetStepBound([[maybe_unused]] const XPathErrors& errors) {
 #endif
 }
 
+// libxml2 2.9 evaluates a path with no '[', '(' or '@' by a streaming
+// matcher of its own. Meeting the step bound there, it writes to the
+// thread's generic error channel (the host's standard error) and leaves no
+// result and no error: the bound met is noted here as the other evaluations
+// report it, and the channel is quiet while an expression runs.
+class QuietGenericErrors {
+public:
+    QuietGenericErrors() : function_(xmlGenericError), context_(xmlGenericErrorContext) {
+        xmlSetGenericErrorFunc(nullptr, &Ignore);
+    }
+    ~QuietGenericErrors() { xmlSetGenericErrorFunc(context_, function_); }
+    QuietGenericErrors(const QuietGenericErrors&) = delete;
+    QuietGenericErrors& operator=(const QuietGenericErrors&) = delete;
+
+private:
+    static void Ignore(void*, const char*, ...) {}
+
+    xmlGenericErrorFunc function_;
+    void* context_;
+};
+
+void NoteStreamedStepBound([[maybe_unused]] const xmlXPathContext& xpath,
+                           [[maybe_unused]] XPathErrors& errors) {
+#if LIBXML_VERSION >= 20911
+    if (errors.firstCode == 0 && xpath.opLimit != 0 && xpath.opCount >= xpath.opLimit)
+        errors.firstCode =
+            static_cast<int>(XML_XPATH_EXPRESSION_OK) + static_cast<int>(XPATH_OP_LIMIT_EXCEEDED);
+#endif
+}
+
 } // namespace
 
 std::vector<NodeRef> SelectNodes(DocTree& tree, NodeRef context, std::string_view expression,
@@ -499,8 +531,11 @@ std::vector<NodeRef> SelectNodes(DocTree& tree, NodeRef context, std::string_vie
     std::unique_ptr<xmlXPathObject, ObjectDeleter> result;
     {
         const CountedStepsScope steps(compiled->stepGroups);
+        const QuietGenericErrors quiet;
         result.reset(xmlXPathCompiledEval(compiled->compiled.get(), &xpath));
     }
+    if (!result)
+        NoteStreamedStepBound(xpath, errors);
     if (budget != nullptr) {
         budget->Spend(StepsTaken(xpath));
         if (budgetBinds && MetStepBound(errors))
