@@ -386,6 +386,9 @@ private:
     // Records done after the one the caller's thread waits for before it is
     // woken: one wake-up for a run of them, not one for each.
     static constexpr std::size_t kDeliveryRun = 16;
+    // Turns a rendering thread yields its core for before it sleeps until
+    // its record is read.
+    static constexpr int kYieldTurns = 64;
 
     struct alignas(64) Slot {
         MergeResult result;
@@ -466,6 +469,13 @@ private:
                    Halted(number);
         };
         Slot& slot = SlotOf(number);
+        // The reading thread is most often just behind. Giving the core
+        // away a few times costs less than sleeping: a sleeper must be woken
+        // by a system call on the reading thread, which, once the rendering
+        // threads outrun it, then makes one per record and falls further
+        // behind (15 threads on 15 cores went from 0.25 s to 0.65 s so).
+        for (int turn = 0; turn < kYieldTurns && !readable(); ++turn)
+            std::this_thread::yield();
         if (!readable())
             Sleep(slot.read, slot.awaited, readable);
         if (published_.value.load() < number || Halted(number))
