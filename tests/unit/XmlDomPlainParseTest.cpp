@@ -211,7 +211,16 @@ TEST(XmlDomPlainParseTest, HandsBackWellBeforeTheParsesBounds) {
         declarations += "<e xmlns:p=\"urn:p\"/>";
     EXPECT_TRUE(ParsePlainDocument(declarations + "</r>"));
     EXPECT_FALSE(ParsePlainDocument(declarations + "<e xmlns=\"urn:d\"/></r>"));
-    EXPECT_FALSE(ParsePlainDocument("<a>" + std::string(40000, 'x') + "</a>"));
+    EXPECT_TRUE(ParsePlainDocument("<a>" + std::string(2041, 'x') + "</a>"));
+    EXPECT_FALSE(ParsePlainDocument("<a>" + std::string(2042, 'x') + "</a>"));
+    // At the size the builder takes, the lexical counts ahead of libxml2
+    // refuse nothing, even of text that a comment holds.
+    const std::string quotes = "<a><!--<b" + std::string(2030, '"') + "--></a>";
+    const std::string bars = "<a><!--<!ATTLIST a b (x" + std::string(2000, '|') + ")>--></a>";
+    for (const std::string& text : {quotes, bars}) {
+        ASSERT_TRUE(ParsePlainDocument(text));
+        EXPECT_EQ(*PlainParse(text), FullParse(text));
+    }
     EXPECT_EQ(*PlainParse(Nested(64)), FullParse(Nested(64)));
     EXPECT_EQ(*PlainParse(WithAttributes(64)), FullParse(WithAttributes(64)));
 }

@@ -648,13 +648,13 @@ ParseResult ParseDocument(std::string_view utf8) {
         return Failure(LoadProblem{"Document is empty"});
     if (utf8.size() > static_cast<std::size_t>(INT_MAX))
         return PastLimit("Document is too large");
+    // Small plain documents are read without libxml2's parser; it reads the rest.
+    if (std::shared_ptr<DocTree> plain = ParsePlainDocument(utf8))
+        return ParseResult{std::move(plain), {}, {}};
     if (HasStartTagWithMoreAttributes(utf8, kMaxAttributesPerElement))
         return PastLimit(TooManyAttributes());
     if (EnumerationComparisons(utf8) > kEnumerationComparisons.For(utf8.size()))
         return PastLimit(kEnumerationsPastLimit);
-    // Small plain documents are read without libxml2's parser; it reads the rest.
-    if (std::shared_ptr<DocTree> plain = ParsePlainDocument(utf8))
-        return ParseResult{std::move(plain), {}, {}};
 
     xmlParserCtxtPtr context = threadParser.Begin(utf8);
     if (!context)

@@ -27,8 +27,12 @@ thread_local bool plainParseOff = false;
 
 // Well within every bound of the full parse (its depth of 256, its line
 // numbers of 16 bits, its allowances for attributes and namespace lookups),
-// so that nothing taken here would have been refused there.
-constexpr std::size_t kMaxPlainSize = 32 * 1024;
+// so that nothing taken here would have been refused there. Its lexical
+// counts ahead of libxml2 cannot refuse a text of this size either: more
+// than 2,048 attribute values take twice as many bytes, and enumerations
+// past their floor of comparisons some 2,900 '|'. So a text is taken here
+// before they run.
+constexpr std::size_t kMaxPlainSize = 2048;
 constexpr std::size_t kMaxPlainDepth = 64;
 constexpr std::size_t kMaxPlainAttributes = 64;   // of one start tag, declarations included
 constexpr std::size_t kMaxPlainDeclarations = 64; // in the whole document
@@ -136,14 +140,17 @@ struct QName {
 
 struct WrittenAttribute {
     QName name;
-    // The value as the parser hands it to the tree builder: white space
-    // replaced, references resolved except '&', which stays "&#38;".
-    std::string value;
     // Whether the parser hands over a copy (a reference or white space to
     // replace) rather than the value where it stands in the text: the tree
     // builder splits a copy into nodes, and gives the value it found in the
     // text a line.
     bool copied = false;
+    std::string_view written; // between the quotes, when not copied
+    // The copy: white space replaced, references resolved except '&', which
+    // stays "&#38;".
+    std::string copy;
+
+    std::string_view Value() const { return copied ? std::string_view(copy) : written; }
 };
 
 struct DocDeleter {
@@ -316,30 +323,33 @@ private:
         if (AtEnd() || (*at != '"' && *at != '\''))
             return false;
         const char quote = *at++;
+        const char* const from = at;
         for (;;) {
             if (AtEnd())
                 return false;
             const char c = *at;
             if (c == quote) {
+                if (!attribute.copied)
+                    attribute.written = std::string_view(from, static_cast<std::size_t>(at - from));
                 ++at;
                 return true;
             }
             if (c == '<')
                 return false;
+            const bool replaced = c == '&' || c == '\t' || c == '\n';
+            if (replaced && !attribute.copied) {
+                attribute.copied = true;
+                attribute.copy.assign(from, static_cast<std::size_t>(at - from));
+            }
             if (c == '&') {
                 ++at;
-                attribute.copied = true;
-                if (!Reference(attribute.value, true))
+                if (!Reference(attribute.copy, true))
                     return false;
                 continue;
             }
-            if (c == '\t' || c == '\n') {
-                attribute.copied = true;
-                line += c == '\n' ? 1 : 0;
-                attribute.value += ' ';
-            } else {
-                attribute.value += c;
-            }
+            line += c == '\n' ? 1 : 0;
+            if (attribute.copied)
+                attribute.copy += replaced ? ' ' : c;
             ++at;
         }
     }
@@ -393,9 +403,14 @@ private:
     // where the parser hands over its first piece.
     bool Text(xmlNode* parent) {
         text.clear();
+        const char* const start = at;
+        bool literal = true; // no reference: the content stands in the text as it is
         int textLine = 0;
         while (!AtEnd() && *at != '<') {
             if (*at == '&') {
+                if (literal)
+                    text.assign(start, static_cast<std::size_t>(at - start));
+                literal = false;
                 ++at;
                 if (!Reference(text, false))
                     return false;
@@ -407,13 +422,16 @@ private:
                     line += *at == '\n' ? 1 : 0;
                     ++at;
                 }
-                text.append(from, static_cast<std::size_t>(at - from));
+                if (!literal)
+                    text.append(from, static_cast<std::size_t>(at - from));
             }
             if (textLine == 0)
                 textLine = line;
         }
+        const std::string_view content =
+            literal ? std::string_view(start, static_cast<std::size_t>(at - start)) : text;
         xmlNode* node =
-            xmlNewDocTextLen(doc.get(), Chars(text.data()), static_cast<int>(text.size()));
+            xmlNewDocTextLen(doc.get(), Chars(content.data()), static_cast<int>(content.size()));
         if (node == nullptr)
             return false;
         node->line = static_cast<unsigned short>(textLine);
@@ -518,9 +536,9 @@ private:
             const std::string_view declared =
                 attribute.name.prefix.empty() ? std::string_view() : attribute.name.local;
             if (declared == "xml" || declared == "xmlns" || attribute.copied ||
-                !IsPlainUri(attribute.value) ||
-                attribute.value == "http://www.w3.org/XML/1998/namespace" ||
-                attribute.value == "http://www.w3.org/2000/xmlns/")
+                !IsPlainUri(attribute.written) ||
+                attribute.written == "http://www.w3.org/XML/1998/namespace" ||
+                attribute.written == "http://www.w3.org/2000/xmlns/")
                 return false;
             for (std::size_t j = 0; j < i; ++j)
                 if (attributes[j].name.written == attribute.name.written)
@@ -547,7 +565,8 @@ private:
             const WrittenAttribute& attribute = attributes[i];
             const std::string prefix(attribute.name.prefix.empty() ? std::string_view()
                                                                    : attribute.name.local);
-            xmlNs* ns = xmlNewNs(nullptr, Chars(attribute.value.c_str()),
+            const std::string uri(attribute.written);
+            xmlNs* ns = xmlNewNs(nullptr, Chars(uri.c_str()),
                                  prefix.empty() ? nullptr : Chars(prefix.c_str()));
             if (ns == nullptr)
                 return false;
@@ -561,7 +580,8 @@ private:
         }
         const std::string prefix(name.prefix);
         const xmlChar* lookedUp = prefix.empty() ? nullptr : Chars(prefix.c_str());
-        if (element->ns == nullptr && parent != nullptr)
+        // No declaration yet, no namespace in scope: libxml2 looks for none.
+        if (element->ns == nullptr && parent != nullptr && declarationCount > 0)
             element->ns = xmlSearchNs(doc.get(), parent, lookedUp);
         if (element->ns == nullptr && !prefix.empty())
             return false; // not declared
@@ -596,17 +616,19 @@ private:
                 xmlStrEqual(other->ns->href, ns->href))
                 return false;
 
-        const std::string local(name.local);
-        xmlAttr* property = xmlNewNsProp(element, ns, Chars(local.c_str()), nullptr);
+        xmlChar* local = xmlStrndup(Chars(name.local.data()), static_cast<int>(name.local.size()));
+        if (local == nullptr)
+            return false;
+        xmlAttr* property = xmlNewNsPropEatName(element, ns, local, nullptr);
         if (property == nullptr)
             return false;
+        const std::string_view text = attribute.Value();
         xmlNode* value = nullptr;
         if (attribute.copied) {
-            value = xmlStringLenGetNodeList(doc.get(), Chars(attribute.value.data()),
-                                            static_cast<int>(attribute.value.size()));
+            value = xmlStringLenGetNodeList(doc.get(), Chars(text.data()),
+                                            static_cast<int>(text.size()));
         } else {
-            value = xmlNewDocTextLen(doc.get(), Chars(attribute.value.data()),
-                                     static_cast<int>(attribute.value.size()));
+            value = xmlNewDocTextLen(doc.get(), Chars(text.data()), static_cast<int>(text.size()));
             if (value == nullptr)
                 return false;
             value->line = element->line;
