@@ -7,6 +7,7 @@
 #include "xmldom/libxml2/XMLDomTree.h"
 
 #include <gtest/gtest.h>
+#include <libxml/parser.h>
 
 #include <memory>
 #include <optional>
@@ -90,7 +91,14 @@ const char* const kTaken[] = {
     "<a b=\"1\"></a >",
 };
 
+// The builder follows libxml2 2.9's tree builder and hands every text to
+// other releases.
+#define SKIP_WITHOUT_PLAIN_PARSE()                                                                 \
+    if (!detail::PlainParseAvailable())                                                            \
+    GTEST_SKIP() << "libxml2 " << xmlParserVersion << ": the plain builder takes nothing"
+
 TEST(XmlDomPlainParseTest, BuildsWhatLibxml2Builds) {
+    SKIP_WITHOUT_PLAIN_PARSE();
     for (std::string_view text : kTaken) {
         std::optional<std::string> plain = PlainParse(text);
         ASSERT_TRUE(plain.has_value()) << "handed back: " << text;
@@ -200,6 +208,7 @@ std::string WithAttributes(std::size_t count) {
 }
 
 TEST(XmlDomPlainParseTest, HandsBackWellBeforeTheParsesBounds) {
+    SKIP_WITHOUT_PLAIN_PARSE();
     EXPECT_TRUE(ParsePlainDocument(Nested(64)));
     EXPECT_FALSE(ParsePlainDocument(Nested(65)));
     EXPECT_FALSE(ParsePlainDocument(Nested(300)));
@@ -354,6 +363,7 @@ private:
 };
 
 TEST(XmlDomPlainParseTest, GeneratedAndMutatedDocumentsMatchLibxml2) {
+    SKIP_WITHOUT_PLAIN_PARSE();
     PlainDocuments documents(20261219);
     int taken = 0;
     for (int i = 0; i < 3000; ++i) {

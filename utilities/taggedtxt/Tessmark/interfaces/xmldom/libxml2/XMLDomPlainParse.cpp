@@ -11,9 +11,11 @@
 #include "xmldom/libxml2/XMLDomPlainParse.h"
 
 #include <libxml/parser.h>
+#include <libxml/xmlversion.h>
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -653,7 +655,23 @@ private:
     std::string text;
 };
 
+// What the tree builder does in detail (the document's fields, the lines it
+// gives, how it splits attribute values) changes between libxml2's releases;
+// the builder follows 2.9's, and the comparison with its parse stands for
+// those only. With another libxml2 at run time every text goes to it.
+bool FollowsLoadedLibxml2() {
+    static const bool follows = [] {
+        const long version = std::strtol(xmlParserVersion, nullptr, 10);
+        return version >= 20900 && version < 21000;
+    }();
+    return follows;
+}
+
 } // namespace
+
+bool PlainParseAvailable() {
+    return FollowsLoadedLibxml2();
+}
 
 PlainParseOff::PlainParseOff() noexcept : was(std::exchange(plainParseOff, true)) {}
 
@@ -662,7 +680,8 @@ PlainParseOff::~PlainParseOff() {
 }
 
 std::shared_ptr<DocTree> ParsePlainDocument(std::string_view utf8) {
-    if (plainParseOff || utf8.size() > kMaxPlainSize || !IsPlainText(utf8))
+    if (plainParseOff || utf8.size() > kMaxPlainSize || !FollowsLoadedLibxml2() ||
+        !IsPlainText(utf8))
         return nullptr;
     xmlDocPtr doc = PlainBuilder(utf8).Build();
     if (doc == nullptr)

@@ -20,6 +20,10 @@ namespace xmldom::detail {
 /// included.
 std::shared_ptr<DocTree> ParsePlainDocument(std::string_view utf8);
 
+/// Whether ParsePlainDocument takes any text with the libxml2 loaded: it
+/// builds the trees of libxml2 2.9 and hands everything to other releases.
+bool PlainParseAvailable();
+
 /// While one lives, ParsePlainDocument on its thread hands every text back,
 /// so that the full parse can be compared with it.
 class PlainParseOff {
