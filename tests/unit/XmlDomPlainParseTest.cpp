@@ -89,6 +89,7 @@ const char* const kTaken[] = {
     "<a>a\n<b>b\n<c>c</c>\n</b>\n</a>",
     "<a><b/>tail</a>",
     "<a b=\"1\"></a >",
+    "<a x=\"a>b\" y='\"' z=\"'\">a>b\"'</a>",
 };
 
 // The builder follows libxml2 2.9's tree builder and hands every text to

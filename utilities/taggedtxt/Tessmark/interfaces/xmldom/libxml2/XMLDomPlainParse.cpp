@@ -61,8 +61,7 @@ bool IsSegmentChar(char c) {
 // A namespace name of a shape libxml2 reads as a URI without a complaint
 // that would mark the document's namespaces as not well-formed: a scheme,
 // then either "//", a host, a port perhaps and a path of plain segments, or
-// plain segments
-// joined by ':' and '/' ("urn:example:a").
+// plain segments joined by ':' and '/' ("urn:example:a").
 bool IsPlainUri(std::string_view uri) {
     std::size_t at = 0;
     if (uri.empty() || !(uri[0] >= 'a' && uri[0] <= 'z'))
@@ -158,6 +157,7 @@ struct WrittenAttribute {
 struct DocDeleter {
     void operator()(xmlDocPtr doc) const noexcept { xmlFreeDoc(doc); }
 };
+using DocPtr = std::unique_ptr<xmlDoc, DocDeleter>;
 
 struct OpenElement {
     xmlNode* node;
@@ -170,14 +170,14 @@ public:
         : at(text.data()), end(text.data() + text.size()) {}
 
     // The document, or null to hand the text back.
-    xmlDocPtr Build() {
+    DocPtr Build() {
         doc.reset(xmlNewDoc(Chars("1.0")));
         if (!doc || !Prolog() || !Content() || !Epilog())
             return nullptr;
         // As the parse marks a well-formed text that has no document type.
         doc->properties = XML_DOC_WELLFORMED | XML_DOC_NSVALID | XML_DOC_DTDVALID;
         doc->parseFlags = kPlainParseOptions;
-        return doc.release();
+        return std::move(doc);
     }
 
 private:
@@ -648,7 +648,7 @@ private:
     const char* at;
     const char* const end;
     int line = 1;
-    std::unique_ptr<xmlDoc, DocDeleter> doc;
+    DocPtr doc;
     std::vector<OpenElement> open;
     std::vector<WrittenAttribute> attributes;
     std::size_t declarationCount = 0;
@@ -683,12 +683,11 @@ std::shared_ptr<DocTree> ParsePlainDocument(std::string_view utf8) {
     if (plainParseOff || utf8.size() > kMaxPlainSize || !FollowsLoadedLibxml2() ||
         !IsPlainText(utf8))
         return nullptr;
-    xmlDocPtr doc = PlainBuilder(utf8).Build();
-    if (doc == nullptr)
+    DocPtr doc = PlainBuilder(utf8).Build();
+    if (!doc)
         return nullptr;
-    std::unique_ptr<xmlDoc, DocDeleter> owner(doc);
-    auto tree = std::make_shared<DocTree>(doc);
-    owner.release();
+    auto tree = std::make_shared<DocTree>(doc.get());
+    doc.release();
     NormaliseWhiteSpace(*tree);
     return tree;
 }
