@@ -1,6 +1,7 @@
 // Parsing for the DOM adapter: libxml2 with a private parser context whose
 // settings are pinned here, so that neither the host's use of libxml2 nor its
 // per-thread defaults change what the module sees, and the other way round.
+#include "xmldom/libxml2/XMLDomPlainParse.h"
 #include "xmldom/libxml2/XMLDomTree.h"
 
 #include <libxml/SAX2.h>
@@ -690,6 +691,9 @@ ParseResult ParseDocument(std::string_view utf8) {
         return Failure(LoadProblem{"Document is empty"});
     if (utf8.size() > static_cast<std::size_t>(INT_MAX))
         return PastLimit("Document is too large");
+    // Small plain documents are read without libxml2's parser; it reads the rest.
+    if (std::shared_ptr<DocTree> plain = ParsePlainDocument(utf8))
+        return ParseResult{std::move(plain), {}, {}};
     if (HasStartTagWithMoreAttributes(utf8, kMaxAttributesPerElement))
         return PastLimit(TooManyAttributes());
     if (EnumerationComparisons(utf8) > kEnumerationComparisons.For(utf8.size()))
