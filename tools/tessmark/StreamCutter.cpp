@@ -1,5 +1,7 @@
 #include "StreamCutter.h"
 
+#include "xmldom/XmlChars.h"
+
 #include <tessmark/TessmarkText.h>
 
 #include <array>
@@ -91,29 +93,6 @@ std::size_t SequenceLength(const char* at, const char* end) {
     return 0;
 }
 
-bool IsXmlChar(std::uint32_t c) {
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
-           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
-}
-
-void AppendUtf8(std::string& out, std::uint32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 bool IsNameStart(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
@@ -166,7 +145,7 @@ bool SkipReference(const char*& at, const char* end, std::uint32_t* value) {
             return false;
         code = code * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit);
     }
-    if (p == end || digits == 0 || !IsXmlChar(code))
+    if (p == end || digits == 0 || !xmldom::IsXmlChar(code))
         return false;
     at = p + 1;
     if (value != nullptr)
@@ -185,7 +164,7 @@ std::string DecodedValue(std::string_view value) {
         if (*at == '&') {
             std::uint32_t code = 0;
             SkipReference(at, end, &code);
-            AppendUtf8(decoded, code);
+            xmldom::AppendCodePoint(decoded, code);
         } else {
             if (*at == '\r' && at + 1 < end && at[1] == '\n')
                 ++at;

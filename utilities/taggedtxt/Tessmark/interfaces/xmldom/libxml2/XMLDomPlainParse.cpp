@@ -9,6 +9,7 @@
 // wrong, it gives up and the full parse reads the text, so that every refusal
 // keeps its reason and place.
 #include "xmldom/libxml2/XMLDomPlainParse.h"
+#include "xmldom/XmlChars.h"
 
 #include <libxml/parser.h>
 #include <libxml/xmlversion.h>
@@ -108,29 +109,6 @@ bool IsPlainText(std::string_view text) {
             return false;
     }
     return true;
-}
-
-bool IsXmlChar(unsigned long code) {
-    return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
-           (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
-}
-
-void AppendUtf8(std::string& out, unsigned long code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
 }
 
 struct QName {
@@ -311,13 +289,13 @@ private:
                     return false;
                 code = code * static_cast<unsigned long>(base) + static_cast<unsigned long>(digit);
             }
-            if (digits == 0 || !Skip(";") || !IsXmlChar(code))
+            if (digits == 0 || !Skip(";") || !xmldom::IsXmlChar(code))
                 return false;
         }
         if (inAttribute && code == '&')
             out += "&#38;";
         else
-            AppendUtf8(out, code);
+            xmldom::AppendCodePoint(out, code);
         return true;
     }
 
