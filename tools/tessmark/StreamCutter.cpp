@@ -126,28 +126,11 @@ bool SkipReference(const char*& at, const char* end, std::uint32_t* value) {
         }
         return false;
     }
-    const char* p = at + 2;
-    const bool hex = p < end && *p == 'x';
-    if (hex)
-        ++p;
     std::uint32_t code = 0;
-    std::size_t digits = 0;
-    for (; p < end && *p != ';'; ++p, ++digits) {
-        const char c = *p;
-        int digit = -1;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (hex && c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (hex && c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        if (digit < 0 || digits >= 8)
-            return false;
-        code = code * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit);
-    }
-    if (p == end || digits == 0 || !xmldom::IsXmlChar(code))
+    const char* next = xmldom::ReadCharacterReference(at + 2, end, code);
+    if (next == nullptr)
         return false;
-    at = p + 1;
+    at = next;
     if (value != nullptr)
         *value = code;
     return true;

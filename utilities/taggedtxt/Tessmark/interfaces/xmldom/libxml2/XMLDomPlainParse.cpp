@@ -261,7 +261,7 @@ private:
             char character;
         } kPredefined[] = {
             {"lt;", '<'}, {"gt;", '>'}, {"amp;", '&'}, {"quot;", '"'}, {"apos;", '\''}};
-        unsigned long code = 0;
+        std::uint32_t code = 0;
         bool found = false;
         for (const auto& entity : kPredefined) {
             if (Skip(entity.name)) {
@@ -273,24 +273,10 @@ private:
         if (!found) {
             if (!Skip("#"))
                 return false;
-            const bool hex = Skip("x");
-            const int base = hex ? 16 : 10;
-            int digits = 0;
-            for (; at < end && *at != ';'; ++at, ++digits) {
-                const char c = *at;
-                int digit = -1;
-                if (c >= '0' && c <= '9')
-                    digit = c - '0';
-                else if (hex && c >= 'a' && c <= 'f')
-                    digit = c - 'a' + 10;
-                else if (hex && c >= 'A' && c <= 'F')
-                    digit = c - 'A' + 10;
-                if (digit < 0 || digits >= 7)
-                    return false;
-                code = code * static_cast<unsigned long>(base) + static_cast<unsigned long>(digit);
-            }
-            if (digits == 0 || !Skip(";") || !xmldom::IsXmlChar(code))
+            const char* next = xmldom::ReadCharacterReference(at, end, code);
+            if (next == nullptr)
                 return false;
+            at = next;
         }
         if (inAttribute && code == '&')
             out += "&#38;";

@@ -36,9 +36,6 @@ struct ContextDeleter {
 struct CompiledDeleter {
     void operator()(xmlXPathCompExprPtr compiled) const noexcept { xmlXPathFreeCompExpr(compiled); }
 };
-struct ObjectDeleter {
-    void operator()(xmlXPathObjectPtr object) const noexcept { xmlXPathFreeObject(object); }
-};
 
 // libxml2's own texts for its XPath error codes; its per-context handler
 // receives the code but no message.

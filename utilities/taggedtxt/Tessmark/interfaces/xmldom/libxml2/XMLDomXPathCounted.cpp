@@ -21,15 +21,6 @@ namespace {
 constexpr std::uint64_t kBytesPerUnit = 16;
 constexpr std::uint64_t kUnitsPerNode = 2;
 
-struct ObjectDeleter {
-    void operator()(xmlXPathObjectPtr object) const noexcept { xmlXPathFreeObject(object); }
-};
-using Object = std::unique_ptr<xmlXPathObject, ObjectDeleter>;
-
-struct NodeSetDeleter {
-    void operator()(xmlNodeSetPtr set) const noexcept { xmlXPathFreeNodeSet(set); }
-};
-
 // The units that building `node`'s string value takes: kUnitsPerNode a node
 // visited, one for each kBytesPerUnit bytes of text. Counting stops past
 // `bound`.
@@ -180,6 +171,15 @@ bool CountWork(xmlXPathParserContextPtr parser, std::uint64_t units) {
     return true;
 }
 
+void PushNodeSet(xmlXPathParserContextPtr parser, NodeSet set) {
+    xmlXPathObjectPtr result = xmlXPathWrapNodeSet(set.get());
+    if (result == nullptr)
+        throw std::bad_alloc();
+    set.release();
+    if (valuePush(parser, result) < 0)
+        xmlXPathFreeObject(result);
+}
+
 void CountedUnion(xmlXPathParserContextPtr parser, int argumentCount) {
     if (argumentCount < 1 || parser->valueNr < argumentCount) {
         xmlXPathErr(parser, XPATH_INVALID_ARITY);
@@ -201,7 +201,7 @@ void CountedUnion(xmlXPathParserContextPtr parser, int argumentCount) {
         }
         if (!CountWork(parser, nodes))
             return;
-        std::unique_ptr<xmlNodeSet, NodeSetDeleter> merged(xmlXPathNodeSetCreate(nullptr));
+        NodeSet merged(xmlXPathNodeSetCreate(nullptr));
         if (!merged)
             throw std::bad_alloc();
         NodeHashSet seen(static_cast<std::size_t>(nodes));
@@ -220,12 +220,7 @@ void CountedUnion(xmlXPathParserContextPtr parser, int argumentCount) {
             }
         }
         xmlXPathNodeSetSort(merged.get());
-        xmlXPathObjectPtr result = xmlXPathWrapNodeSet(merged.get());
-        if (result == nullptr)
-            throw std::bad_alloc();
-        merged.release();
-        if (valuePush(parser, result) < 0)
-            xmlXPathFreeObject(result);
+        PushNodeSet(parser, std::move(merged));
     } catch (const std::bad_alloc&) {
         xmlXPathErr(parser, XPATH_MEMORY_ERROR);
     }

@@ -10,12 +10,27 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace xmldom::detail {
+
+/// libxml2's XPath objects and node-sets, each with one owner.
+struct ObjectDeleter {
+    void operator()(xmlXPathObjectPtr object) const noexcept { xmlXPathFreeObject(object); }
+};
+using Object = std::unique_ptr<xmlXPathObject, ObjectDeleter>;
+struct NodeSetDeleter {
+    void operator()(xmlNodeSetPtr set) const noexcept { xmlXPathFreeNodeSet(set); }
+};
+using NodeSet = std::unique_ptr<xmlNodeSet, NodeSetDeleter>;
+
+/// Hands `set` to the evaluation as the function's result. Throws
+/// std::bad_alloc where it cannot be wrapped.
+void PushNodeSet(xmlXPathParserContextPtr parser, NodeSet set);
 
 /// The name the rewritten expressions call the counted union by.
 inline constexpr std::string_view kCountedUnionName = "tessmark-union";

@@ -38,16 +38,6 @@ constexpr std::uint64_t kUnitsPerNodeMerged = 2;
 
 thread_local const std::vector<CompiledStep>* groupsInScope = nullptr;
 
-struct ObjectDeleter {
-    void operator()(xmlXPathObjectPtr object) const noexcept { xmlXPathFreeObject(object); }
-};
-using Object = std::unique_ptr<xmlXPathObject, ObjectDeleter>;
-
-struct NodeSetDeleter {
-    void operator()(xmlNodeSetPtr set) const noexcept { xmlXPathFreeNodeSet(set); }
-};
-using NodeSet = std::unique_ptr<xmlNodeSet, NodeSetDeleter>;
-
 // The context as the evaluation that called the counted steps left it, put
 // back when they return.
 class KeptContext {
@@ -191,12 +181,7 @@ void EvaluateSteps(xmlXPathParserContextPtr parser, int argumentCount, bool anyN
         }
         if (start->nodesetval != nullptr)
             Disown(*start->nodesetval);
-        xmlXPathObjectPtr result = xmlXPathWrapNodeSet(merged.get());
-        if (result == nullptr)
-            throw std::bad_alloc();
-        merged.release();
-        if (valuePush(parser, result) < 0)
-            xmlXPathFreeObject(result);
+        PushNodeSet(parser, std::move(merged));
     } catch (const std::bad_alloc&) {
         xmlXPathErr(parser, XPATH_MEMORY_ERROR);
     }
