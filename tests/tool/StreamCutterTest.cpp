@@ -631,4 +631,41 @@ TEST_F(StreamCutterTest, MutatedRecordsReadTheSameBothWays) {
     EXPECT_GT(taken, 100);
 }
 
+// Next gives each record's text where the file's buffer holds it: records
+// not yet read into their streams must stay whole while the reader goes on
+// through later chunks, one of them larger than a chunk, and past the
+// buffer's moves.
+TEST_F(StreamCutterTest, RecordsGivenStayWholeWhileLaterOnesAreRead) {
+    constexpr int kRecords = 4000;
+    const auto padding = [](int n) {
+        return std::string(n == 1500 ? 700 * 1024 : 40 + (n * 37) % 600,
+                           static_cast<char>('a' + n % 26));
+    };
+    {
+        std::ofstream file(path_, std::ios::binary | std::ios::trunc);
+        file << "<?xml version=\"1.0\"?>\n<records>\n";
+        for (int n = 1; n <= kRecords; ++n)
+            file << "<record><stream name=\"s\"><c n=\"" << n << "\">" << padding(n)
+                 << "</c></stream></record>\n";
+        file << "</records>\n";
+    }
+    RecordsReader reader(path_);
+    ASSERT_EQ(reader.Error(), "");
+    std::vector<MergeRecord> records;
+    for (MergeRecord record; reader.Next(record); record = MergeRecord())
+        records.push_back(std::move(record));
+    ASSERT_EQ(records.size(), static_cast<std::size_t>(kRecords));
+    // Read last to first: the earliest records' buffers are the oldest.
+    for (int n = kRecords; n >= 1; --n) {
+        MergeRecord& record = records[static_cast<std::size_t>(n - 1)];
+        RecordsReader::Prepare(record);
+        ASSERT_EQ(record.streams.size(), 1u) << n;
+        ASSERT_EQ(record.streams[0].second.size(), 1u) << n;
+        EXPECT_EQ(record.streams[0].second[0],
+                  "<c n=\"" + std::to_string(n) + "\">" + padding(n) + "</c>")
+            << n;
+        record = MergeRecord(); // its buffer may go now
+    }
+}
+
 } // namespace

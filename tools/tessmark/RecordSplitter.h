@@ -15,9 +15,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tessmark::cli {
 
@@ -35,12 +38,21 @@ struct SplitFailure : std::runtime_error {
     TextPlace place;
 };
 
+/// A record's text, where it stands in the file's buffer, and that buffer:
+/// the splitter never writes over bytes it gave out.
+struct RecordText {
+    std::shared_ptr<const std::string> owner;
+    std::string_view text;
+};
+
 class RecordSplitter {
 public:
     /// Reads up to `size` bytes into `into`; 0 at the end. May throw.
     using Read = std::function<std::size_t(char* into, std::size_t size)>;
 
-    explicit RecordSplitter(Read read) : read_(std::move(read)) {}
+    explicit RecordSplitter(Read read)
+        : read_(std::move(read)), pool_(std::make_shared<BufferPool>()),
+          buffer_(std::make_shared<std::string>()) {}
 
     enum class Start {
         Records,    // the <records> start tag was read: call Next
@@ -54,18 +66,36 @@ public:
     const std::string& RootTag() const { return rootTag_; }
     TextPlace RootPlace() const { return rootPlace_; }
 
-    /// Appends the next record's text to `text`, from "<record" to its end
-    /// tag's ">", and says where it begins; false after </records>. Throws SplitFailure where
-    /// the file is not a records file; a record cut short by the end of the
-    /// file is given whole as far as it goes, with `complete` false.
+    /// Gives the next record's text, from "<record" to its end tag's ">",
+    /// and says where it begins; false after </records>. Throws SplitFailure
+    /// where the file is not a records file; a record cut short by the end
+    /// of the file is given whole as far as it goes, with `complete` false.
+    /// The text is not copied: it stays in the buffer it was read into,
+    /// which `record.owner` keeps.
+    bool Next(RecordText& record, TextPlace& where, bool& complete);
+    /// The same, appended to `text`.
     bool Next(std::string& text, TextPlace& where, bool& complete);
 
     /// The bytes read and not yet given (for the full parser, after Begin).
-    std::string Buffered() const { return buffer_.substr(position_); }
+    std::string Buffered() const { return buffer_->substr(position_); }
     /// Bytes of the file given so far.
     std::uint64_t BytesRead() const { return base_ + position_; }
 
 private:
+    // Buffers no record reads any more, for the next ones: a new buffer
+    // would cost the first touch of each of its pages.
+    class BufferPool : public std::enable_shared_from_this<BufferPool> {
+    public:
+        std::shared_ptr<std::string> Take(std::size_t capacity);
+
+    private:
+        static constexpr std::size_t kSpares = 8;
+        void Give(std::unique_ptr<std::string> buffer);
+
+        std::mutex lock_;
+        std::vector<std::unique_ptr<std::string>> spare_;
+    };
+
     bool Fill();
     bool Have(std::size_t at, std::size_t count);
     bool StartsWith(std::size_t at, std::string_view text);
@@ -80,7 +110,9 @@ private:
     void Compact();
 
     Read read_;
-    std::string buffer_;
+    std::shared_ptr<BufferPool> pool_;
+    std::shared_ptr<std::string> buffer_;
+    bool handedOut_ = false;   // records were given out of buffer_
     std::size_t position_ = 0; // the next byte to read in buffer_
     std::uint64_t base_ = 0;   // the file offset of buffer_[0]
     bool atEnd_ = false;

@@ -798,19 +798,18 @@ bool RecordsReader::Next(MergeRecord& record) {
                               StreamCutter(splitter->RootTag())});
         }
         auto extras = std::make_shared<RecordExtras>();
-        extras->text = origin_->rootTag;
         TextPlace where;
-        if (!splitter->Next(extras->text, where, extras->complete)) {
+        RecordText cut;
+        if (!splitter->Next(cut, where, extras->complete)) {
             finished_ = true;
             return false;
         }
         if (!extras->complete) {
             finished_ = true;
-            const std::string_view text(extras->text);
-            throw std::runtime_error(
-                origin_->Diagnose(text.substr(origin_->rootTag.size()), where, false));
+            throw std::runtime_error(origin_->Diagnose(cut.text, where, false));
         }
-        extras->text += "</records>";
+        extras->textOwner = std::move(cut.owner);
+        extras->text = cut.text;
         extras->origin = origin_;
         extras->line = where.line;
         extras->column = where.column;
@@ -837,12 +836,11 @@ void RecordsReader::PrepareRecord(MergeRecord& record, bool cutFirst) {
     if (extras == nullptr || !extras->origin)
         return;
     const std::shared_ptr<const RecordsOrigin> origin = std::move(extras->origin);
-    const std::string text = std::move(extras->text);
-    extras->text = std::string();
+    // The record's text stays in the file's buffer while it is read here.
+    const std::shared_ptr<const std::string> textOwner = std::move(extras->textOwner);
+    const std::string_view recordText = std::exchange(extras->text, std::string_view());
     const TextPlace where{extras->line, extras->column};
-    const std::string_view recordText = std::string_view(text).substr(
-        origin->rootTag.size(), text.size() - origin->rootTag.size() - 10);
-    if (text.size() > INT_MAX)
+    if (recordText.size() > INT_MAX - origin->rootTag.size() - 10)
         throw std::runtime_error(Place(origin->name, where.line, where.column) +
                                  ": the record is larger than 2 GB");
     // Most records are plain XML, which the cutter reads many times faster;
@@ -854,6 +852,11 @@ void RecordsReader::PrepareRecord(MergeRecord& record, bool cutFirst) {
             extras->problems.push_back(std::move(problem));
         return;
     }
+    // The parser reads the record inside the <records> start tag, for the
+    // namespace declarations in scope there.
+    std::string text;
+    text.reserve(origin->rootTag.size() + recordText.size() + 10);
+    text.append(origin->rootTag).append(recordText).append("</records>");
     thread_local RecordParser parser;
     StreamsScan scan;
     if (!parser.Scan(text, scan))

@@ -27,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tessmark::cli {
@@ -38,9 +39,10 @@ struct RecordExtras {
     /// What was wrong with the record's shape (elements passed over).
     std::vector<std::string> problems;
 
-    /// Until Prepare: the record's text inside the <records> start tag, and
-    /// where it stands in the file.
-    std::string text;
+    /// Until Prepare: the record's text, from "<record" to its end tag, the
+    /// buffer of the file that holds it, and where it stands in the file.
+    std::string_view text;
+    std::shared_ptr<const std::string> textOwner;
     std::shared_ptr<const RecordsOrigin> origin;
     std::uint64_t line = 0;
     std::uint64_t column = 0;
