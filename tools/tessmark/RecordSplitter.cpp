@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace tessmark::cli {
 namespace {
 
 constexpr std::size_t kChunk = std::size_t{256} * 1024;
-// The most a spare buffer may hold: a chunk given, a chunk to read, and a record.
-constexpr std::size_t kSpareCapacity = 4 * kChunk;
 constexpr auto npos = std::string::npos;
 
 bool IsSpace(char c) {
@@ -50,74 +49,62 @@ std::string DeclaredEncoding(std::string_view declaration) {
 
 } // namespace
 
-std::shared_ptr<std::string> RecordSplitter::BufferPool::Take(std::size_t capacity) {
-    std::unique_ptr<std::string> buffer;
-    {
-        const std::lock_guard guard(lock_);
-        if (!spare_.empty()) {
-            buffer = std::move(spare_.back());
-            spare_.pop_back();
-        }
-    }
-    if (!buffer)
-        buffer = std::make_unique<std::string>();
-    buffer->clear();
-    buffer->reserve(capacity);
-    // Handed back by whichever thread lets go of it last.
-    return {buffer.release(), [pool = shared_from_this()](std::string* done) {
-                pool->Give(std::unique_ptr<std::string>(done));
-            }};
+RecordSplitter::RecordSplitter(Read read)
+    : read_(std::move(read)), pool_(RecordBufferPool::Make()), buffer_(pool_->Take(0)) {}
+
+RecordSplitter::~RecordSplitter() {
+    RecordBufferPool::Retire(buffer_, given_);
 }
 
-void RecordSplitter::BufferPool::Give(std::unique_ptr<std::string> buffer) {
-    // One that a large record made large goes: it would be kept for good.
-    if (buffer->capacity() > kSpareCapacity)
-        return;
-    const std::lock_guard guard(lock_);
-    if (spare_.size() < kSpares)
-        spare_.push_back(std::move(buffer));
+void RecordSplitter::KeepWithRecords(std::shared_ptr<const void> keep) {
+    keep_ = std::move(keep);
+    buffer_->keep = keep_;
+}
+
+void RecordSplitter::MoveTo(RecordBuffer* next) {
+    next->keep = keep_;
+    RecordBufferPool::Retire(std::exchange(buffer_, next), std::exchange(given_, 0));
 }
 
 bool RecordSplitter::Fill() {
     if (atEnd_)
         return false;
-    const std::size_t before = buffer_->size();
-    if (handedOut_ && buffer_->capacity() < before + kChunk) {
+    const std::size_t before = Bytes().size();
+    if (given_ > 0 && Bytes().capacity() < before + kChunk) {
         // Records given out of this buffer still read it: the bytes move to
         // a larger one, at the same places, and the old one is left to them.
-        auto larger = pool_->Take(2 * (before + kChunk));
-        larger->assign(*buffer_);
-        buffer_ = std::move(larger);
-        handedOut_ = false;
+        RecordBuffer* larger = pool_->Take(2 * (before + kChunk));
+        larger->bytes.assign(Bytes());
+        MoveTo(larger);
     }
     // Growing within the capacity moves nothing: the bytes given out stay
     // where they are, and only bytes past them are written.
-    buffer_->resize(before + kChunk);
-    const std::size_t got = read_(&(*buffer_)[before], kChunk);
-    buffer_->resize(before + got);
+    Bytes().resize(before + kChunk);
+    const std::size_t got = read_(&Bytes()[before], kChunk);
+    Bytes().resize(before + got);
     atEnd_ = got == 0;
     return got > 0;
 }
 
 bool RecordSplitter::Have(std::size_t at, std::size_t count) {
-    while (buffer_->size() < at + count)
+    while (Bytes().size() < at + count)
         if (!Fill())
             return false;
     return true;
 }
 
 bool RecordSplitter::StartsWith(std::size_t at, std::string_view text) {
-    return Have(at, text.size()) && std::string_view(*buffer_).substr(at, text.size()) == text;
+    return Have(at, text.size()) && std::string_view(Bytes()).substr(at, text.size()) == text;
 }
 
 std::size_t RecordSplitter::Find(std::size_t from, std::string_view text) {
     for (;;) {
-        const std::size_t at = buffer_->find(text, from);
+        const std::size_t at = Bytes().find(text, from);
         if (at != npos)
             return at;
         // A match may begin in the last bytes and end in the next chunk.
-        if (buffer_->size() >= text.size())
-            from = std::max(from, buffer_->size() - text.size() + 1);
+        if (Bytes().size() >= text.size())
+            from = std::max(from, Bytes().size() - text.size() + 1);
         if (!Fill())
             return npos;
     }
@@ -125,11 +112,11 @@ std::size_t RecordSplitter::Find(std::size_t from, std::string_view text) {
 
 std::size_t RecordSplitter::FindChar(std::size_t from, char c) {
     for (;;) {
-        if (from < buffer_->size()) {
-            const void* at = std::memchr(buffer_->data() + from, c, buffer_->size() - from);
+        if (from < Bytes().size()) {
+            const void* at = std::memchr(Bytes().data() + from, c, Bytes().size() - from);
             if (at != nullptr)
-                return static_cast<std::size_t>(static_cast<const char*>(at) - buffer_->data());
-            from = buffer_->size();
+                return static_cast<std::size_t>(static_cast<const char*>(at) - Bytes().data());
+            from = Bytes().size();
         }
         if (!Fill())
             return npos;
@@ -140,9 +127,9 @@ std::size_t RecordSplitter::FindChar(std::size_t from, char c) {
 // attribute value does not end it.
 std::size_t RecordSplitter::EndOfTag(std::size_t from) {
     for (std::size_t i = from;;) {
-        if (i >= buffer_->size() && !Fill())
+        if (i >= Bytes().size() && !Fill())
             return npos;
-        const char c = (*buffer_)[i];
+        const char c = Bytes()[i];
         if (c == '>')
             return i;
         if (c == '"' || c == '\'') {
@@ -184,8 +171,8 @@ std::size_t RecordSplitter::SkipMarkup(std::size_t at, bool& known) {
 // at the end of the buffer between tags, or where the record ends (`end`
 // set past its last '>').
 std::size_t RecordSplitter::ScanTags(std::size_t at, std::size_t& depth, std::size_t& end) const {
-    const char* const data = buffer_->data();
-    const char* const limit = data + buffer_->size();
+    const char* const data = Bytes().data();
+    const char* const limit = data + Bytes().size();
     const char* p = data + at;
     for (;;) {
         if (limit - p < 2)
@@ -235,16 +222,16 @@ std::size_t RecordSplitter::ScanTags(std::size_t at, std::size_t& depth, std::si
 
 std::string RecordSplitter::NameAt(std::size_t at) {
     std::size_t end = at;
-    while ((end < buffer_->size() || Fill()) && !EndsName((*buffer_)[end]))
+    while ((end < Bytes().size() || Fill()) && !EndsName(Bytes()[end]))
         ++end;
-    return buffer_->substr(at, end - at);
+    return Bytes().substr(at, end - at);
 }
 
 // Lines and columns as the parser counts them: a column per character, so
 // UTF-8 continuation bytes do not count.
 void RecordSplitter::CountTo(std::size_t at) {
-    const char* p = buffer_->data() + counted_;
-    const char* end = buffer_->data() + at;
+    const char* p = Bytes().data() + counted_;
+    const char* end = Bytes().data() + at;
     while (p < end) {
         const void* newline = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
         if (newline == nullptr)
@@ -260,7 +247,7 @@ void RecordSplitter::CountTo(std::size_t at) {
 
 void RecordSplitter::Fail(std::size_t at, const std::string& cause) {
     finished_ = true;
-    CountTo(std::min(at, buffer_->size()));
+    CountTo(std::min(at, Bytes().size()));
     throw SplitFailure(place_, cause);
 }
 
@@ -271,13 +258,12 @@ void RecordSplitter::Compact() {
     CountTo(position_);
     if (position_ < kChunk)
         return;
-    if (handedOut_) {
-        auto rest = pool_->Take(buffer_->size() - position_ + 2 * kChunk);
-        rest->assign(*buffer_, position_);
-        buffer_ = std::move(rest);
-        handedOut_ = false;
+    if (given_ > 0) {
+        RecordBuffer* rest = pool_->Take(Bytes().size() - position_ + 2 * kChunk);
+        rest->bytes.assign(Bytes(), position_);
+        MoveTo(rest);
     } else {
-        buffer_->erase(0, position_);
+        Bytes().erase(0, position_);
     }
     base_ += position_;
     counted_ -= position_;
@@ -289,24 +275,23 @@ RecordSplitter::Start RecordSplitter::Begin() {
     if (StartsWith(0, "\xEF\xBB\xBF"))
         i = 3; // the byte order mark of UTF-8; the parser does not count it
     counted_ = i;
-    if (!Have(i, 1) || (*buffer_)[i] != '<')
+    if (!Have(i, 1) || Bytes()[i] != '<')
         return Start::NeedsParser; // UTF-16, EBCDIC, white space, text: the parser says
-    if (StartsWith(i, "<?xml") && Have(i, 6) && IsSpace((*buffer_)[i + 5])) {
+    if (StartsWith(i, "<?xml") && Have(i, 6) && IsSpace(Bytes()[i + 5])) {
         const std::size_t end = Find(i, "?>");
         if (end == npos)
             return Start::NeedsParser;
-        const std::string encoding =
-            DeclaredEncoding(std::string_view(*buffer_).substr(i, end - i));
+        const std::string encoding = DeclaredEncoding(std::string_view(Bytes()).substr(i, end - i));
         if (!encoding.empty() && !IsUtf8Name(encoding))
             return Start::NeedsParser;
         i = end + 2;
     }
     for (;;) {
-        while ((i < buffer_->size() || Fill()) && IsSpace((*buffer_)[i]))
+        while ((i < Bytes().size() || Fill()) && IsSpace(Bytes()[i]))
             ++i;
-        if (!Have(i, 2) || (*buffer_)[i] != '<')
+        if (!Have(i, 2) || Bytes()[i] != '<')
             return Start::NeedsParser;
-        if ((*buffer_)[i + 1] == '!' || (*buffer_)[i + 1] == '?') {
+        if (Bytes()[i + 1] == '!' || Bytes()[i + 1] == '?') {
             bool known = false;
             const std::size_t next = SkipMarkup(i, known);
             // A DOCTYPE declares entities and defaults only the parser knows.
@@ -325,9 +310,9 @@ RecordSplitter::Start RecordSplitter::Begin() {
         Fail(i, "the root element is <" + name + ">, not <records>");
     CountTo(i);
     rootPlace_ = place_;
-    rootTag_ = buffer_->substr(i, end + 1 - i);
+    rootTag_ = Bytes().substr(i, end + 1 - i);
     position_ = end + 1;
-    if ((*buffer_)[end - 1] == '/')
+    if (Bytes()[end - 1] == '/')
         finished_ = true; // <records/>: no records
     return Start::Records;
 }
@@ -349,19 +334,19 @@ bool RecordSplitter::Next(RecordText& record, TextPlace& where, bool& complete) 
         // Text between records is passed over, as the full reader does.
         i = FindChar(i, '<');
         if (i == npos)
-            Fail(buffer_->size(),
+            Fail(Bytes().size(),
                  "Premature end of data in tag records line " + std::to_string(rootPlace_.line));
         if (!Have(i, 2))
             Fail(i, "Premature end of data in tag records line " + std::to_string(rootPlace_.line));
-        const char second = (*buffer_)[i + 1];
+        const char second = Bytes()[i + 1];
         if (second == '!' || second == '?') {
             bool known = false;
             const std::size_t next = SkipMarkup(i, known);
             if (!known)
                 Fail(i, "not well-formed: markup other than a record in <records>");
             if (next == npos)
-                Fail(buffer_->size(), "Premature end of data in tag records line " +
-                                          std::to_string(rootPlace_.line));
+                Fail(Bytes().size(), "Premature end of data in tag records line " +
+                                         std::to_string(rootPlace_.line));
             i = next;
             continue;
         }
@@ -372,18 +357,17 @@ bool RecordSplitter::Next(RecordText& record, TextPlace& where, bool& complete) 
                             std::to_string(rootPlace_.line) + " and " + name);
             const std::size_t close = FindChar(i + 2, '>');
             if (close == npos)
-                Fail(buffer_->size(), "expected '>'");
+                Fail(Bytes().size(), "expected '>'");
             // After the root: white space, comments and processing instructions only.
             std::size_t k = close + 1;
             for (;;) {
-                while ((k < buffer_->size() || Fill()) && IsSpace((*buffer_)[k]))
+                while ((k < Bytes().size() || Fill()) && IsSpace(Bytes()[k]))
                     ++k;
-                if (k >= buffer_->size())
+                if (k >= Bytes().size())
                     break;
                 bool known = false;
-                const std::size_t next = (*buffer_)[k] == '<' && !StartsWith(k, "<![CDATA[")
-                                             ? SkipMarkup(k, known)
-                                             : npos;
+                const std::size_t next =
+                    Bytes()[k] == '<' && !StartsWith(k, "<![CDATA[") ? SkipMarkup(k, known) : npos;
                 if (!known || next == npos)
                     Fail(k, "Extra content at the end of the document");
                 k = next;
@@ -407,14 +391,14 @@ bool RecordSplitter::Next(RecordText& record, TextPlace& where, bool& complete) 
         k = ScanTags(k, depth, end);
         if (end != npos)
             break;
-        if ((*buffer_)[k] != '<') {
+        if (Bytes()[k] != '<') {
             k = FindChar(k, '<');
             continue;
         }
         std::size_t next = npos;
         if (!Have(k, 2))
             break;
-        const char second = (*buffer_)[k + 1];
+        const char second = Bytes()[k + 1];
         if (second == '!' || second == '?') {
             bool known = false;
             next = SkipMarkup(k, known);
@@ -432,7 +416,7 @@ bool RecordSplitter::Next(RecordText& record, TextPlace& where, bool& complete) 
         } else {
             const std::size_t close = EndOfTag(k + 1);
             next = close == npos ? npos : close + 1;
-            if (next != npos && (*buffer_)[close - 1] != '/') {
+            if (next != npos && Bytes()[close - 1] != '/') {
                 ++depth;
             } else if (next != npos && depth == 0) {
                 end = next; // <record/>
@@ -445,12 +429,12 @@ bool RecordSplitter::Next(RecordText& record, TextPlace& where, bool& complete) 
     where = place_;
     complete = end != npos;
     if (!complete) {
-        end = buffer_->size();
+        end = Bytes().size();
         finished_ = true;
     }
-    record.owner = buffer_;
-    record.text = std::string_view(*buffer_).substr(i, end - i);
-    handedOut_ = true;
+    record.hold = RecordBufferPool::GiveOut(buffer_);
+    ++given_;
+    record.text = std::string_view(Bytes()).substr(i, end - i);
     position_ = end;
     return true;
 }

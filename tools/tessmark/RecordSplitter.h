@@ -12,15 +12,15 @@
 #ifndef TESSMARK_TOOLS_TESSMARK_RECORDSPLITTER_H
 #define TESSMARK_TOOLS_TESSMARK_RECORDSPLITTER_H
 
+#include "RecordBuffer.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace tessmark::cli {
 
@@ -38,10 +38,10 @@ struct SplitFailure : std::runtime_error {
     TextPlace place;
 };
 
-/// A record's text, where it stands in the file's buffer, and that buffer:
-/// the splitter never writes over bytes it gave out.
+/// A record's text, where it stands in the file's buffer, and a hold on that
+/// buffer: the splitter never writes over bytes it gave out.
 struct RecordText {
-    std::shared_ptr<const std::string> owner;
+    RecordHold hold;
     std::string_view text;
 };
 
@@ -50,9 +50,14 @@ public:
     /// Reads up to `size` bytes into `into`; 0 at the end. May throw.
     using Read = std::function<std::size_t(char* into, std::size_t size)>;
 
-    explicit RecordSplitter(Read read)
-        : read_(std::move(read)), pool_(std::make_shared<BufferPool>()),
-          buffer_(std::make_shared<std::string>()) {}
+    explicit RecordSplitter(Read read);
+    ~RecordSplitter();
+    RecordSplitter(const RecordSplitter&) = delete;
+    RecordSplitter& operator=(const RecordSplitter&) = delete;
+
+    /// Kept with every buffer that records are given out of from now on,
+    /// for as long as one of those records holds it.
+    void KeepWithRecords(std::shared_ptr<const void> keep);
 
     enum class Start {
         Records,    // the <records> start tag was read: call Next
@@ -71,31 +76,20 @@ public:
     /// where the file is not a records file; a record cut short by the end
     /// of the file is given whole as far as it goes, with `complete` false.
     /// The text is not copied: it stays in the buffer it was read into,
-    /// which `record.owner` keeps.
+    /// which `record.hold` keeps.
     bool Next(RecordText& record, TextPlace& where, bool& complete);
     /// The same, appended to `text`.
     bool Next(std::string& text, TextPlace& where, bool& complete);
 
     /// The bytes read and not yet given (for the full parser, after Begin).
-    std::string Buffered() const { return buffer_->substr(position_); }
+    std::string Buffered() const { return buffer_->bytes.substr(position_); }
     /// Bytes of the file given so far.
     std::uint64_t BytesRead() const { return base_ + position_; }
 
 private:
-    // Buffers no record reads any more, for the next ones: a new buffer
-    // would cost the first touch of each of its pages.
-    class BufferPool : public std::enable_shared_from_this<BufferPool> {
-    public:
-        std::shared_ptr<std::string> Take(std::size_t capacity);
-
-    private:
-        static constexpr std::size_t kSpares = 8;
-        void Give(std::unique_ptr<std::string> buffer);
-
-        std::mutex lock_;
-        std::vector<std::unique_ptr<std::string>> spare_;
-    };
-
+    std::string& Bytes() const { return buffer_->bytes; }
+    // Retires the buffer records were given out of, for `next`.
+    void MoveTo(RecordBuffer* next);
     bool Fill();
     bool Have(std::size_t at, std::size_t count);
     bool StartsWith(std::size_t at, std::string_view text);
@@ -110,9 +104,10 @@ private:
     void Compact();
 
     Read read_;
-    std::shared_ptr<BufferPool> pool_;
-    std::shared_ptr<std::string> buffer_;
-    bool handedOut_ = false;   // records were given out of buffer_
+    std::shared_ptr<RecordBufferPool> pool_;
+    RecordBuffer* buffer_;  // the reader's own, until it moves on
+    std::size_t given_ = 0; // holds given out on buffer_
+    std::shared_ptr<const void> keep_;
     std::size_t position_ = 0; // the next byte to read in buffer_
     std::uint64_t base_ = 0;   // the file offset of buffer_[0]
     bool atEnd_ = false;

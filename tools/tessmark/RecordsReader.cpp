@@ -796,6 +796,8 @@ bool RecordsReader::Next(MergeRecord& record) {
             origin_ = std::make_shared<RecordsOrigin>(
                 RecordsOrigin{name_, splitter->RootTag(), splitter->RootPlace(),
                               StreamCutter(splitter->RootTag())});
+            // Each record's buffer keeps the origin for it.
+            splitter->KeepWithRecords(origin_);
         }
         auto extras = std::make_shared<RecordExtras>();
         TextPlace where;
@@ -808,9 +810,9 @@ bool RecordsReader::Next(MergeRecord& record) {
             finished_ = true;
             throw std::runtime_error(origin_->Diagnose(cut.text, where, false));
         }
-        extras->textOwner = std::move(cut.owner);
+        extras->hold = std::move(cut.hold);
         extras->text = cut.text;
-        extras->origin = origin_;
+        extras->origin = origin_.get();
         extras->line = where.line;
         extras->column = where.column;
         record.streams.clear();
@@ -835,9 +837,10 @@ void RecordsReader::PrepareRecord(MergeRecord& record, bool cutFirst) {
     auto* extras = static_cast<RecordExtras*>(record.hostData.get());
     if (extras == nullptr || !extras->origin)
         return;
-    const std::shared_ptr<const RecordsOrigin> origin = std::move(extras->origin);
-    // The record's text stays in the file's buffer while it is read here.
-    const std::shared_ptr<const std::string> textOwner = std::move(extras->textOwner);
+    // The record's text, and the origin, stay with the file's buffer while
+    // the record is read here.
+    const RecordHold hold = std::move(extras->hold);
+    const RecordsOrigin* const origin = std::exchange(extras->origin, nullptr);
     const std::string_view recordText = std::exchange(extras->text, std::string_view());
     const TextPlace where{extras->line, extras->column};
     if (recordText.size() > INT_MAX - origin->rootTag.size() - 10)

@@ -21,6 +21,8 @@
 #ifndef TESSMARK_TOOLS_TESSMARK_RECORDSREADER_H
 #define TESSMARK_TOOLS_TESSMARK_RECORDSREADER_H
 
+#include "RecordBuffer.h"
+
 #include <tessmark/TessmarkHost.h>
 
 #include <cstdint>
@@ -39,11 +41,12 @@ struct RecordExtras {
     /// What was wrong with the record's shape (elements passed over).
     std::vector<std::string> problems;
 
-    /// Until Prepare: the record's text, from "<record" to its end tag, the
-    /// buffer of the file that holds it, and where it stands in the file.
+    /// Until Prepare: the record's text, from "<record" to its end tag, a
+    /// hold on the buffer of the file that holds it (and the origin), and
+    /// where it stands in the file.
     std::string_view text;
-    std::shared_ptr<const std::string> textOwner;
-    std::shared_ptr<const RecordsOrigin> origin;
+    RecordHold hold;
+    const RecordsOrigin* origin = nullptr;
     std::uint64_t line = 0;
     std::uint64_t column = 0;
     bool complete = true;
