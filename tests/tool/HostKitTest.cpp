@@ -48,6 +48,9 @@ TEST(HostKitUtf8, EncodesUtf16AndReplacesUnpairedSurrogates) {
         std::string utf8;
     };
     const Case cases[] = {
+        {"empty", u"", ""},
+        {"ascii", u"plain text, 1 <&>", "plain text, 1 <&>"},
+        {"ascii then bmp", u"caf\u00E9 au lait", "caf\xC3\xA9 au lait"},
         {"bmp", u"\u00E9\u20AC", "\xC3\xA9\xE2\x82\xAC"},
         {"pair", u"\U0001F600", "\xF0\x9F\x98\x80"},
         {"lone high at end", u"a\xD83D", "a\xEF\xBF\xBD"},

@@ -17,6 +17,39 @@ void Append(std::string& out, const Json& object) {
     out += object.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+// Appends a terminated text as UTF-8 in one pass over it: its ASCII through
+// a small buffer, from its first other unit on the general way. The runs
+// of a record are short, and finding their length first costs as much as
+// the conversion.
+void AppendTerminatedUtf8(std::string& out, const char16_t* text) {
+    char ascii[64];
+    for (;;) {
+        std::size_t count = 0;
+        while (count < sizeof ascii && text[count] != 0 && text[count] < 0x80) {
+            ascii[count] = static_cast<char>(text[count]);
+            ++count;
+        }
+        out.append(ascii, count);
+        text += count;
+        if (*text == 0)
+            return;
+        if (count < sizeof ascii) {
+            AppendUtf8(out, text);
+            return;
+        }
+    }
+}
+
+// Hands over what was written and leaves as much room for the next: the
+// records of a merge write much alike, and a text grown from nothing each
+// time costs a reallocation per doubling. The room to spare takes the
+// merge's frame around a record without another.
+std::string TakeOutput(std::string& out) {
+    std::string done = std::exchange(out, std::string());
+    out.reserve(done.size() + 64);
+    return done;
+}
+
 } // namespace
 
 std::string CallFormatter::Format(const std::vector<SinkCall>& calls) {
@@ -42,7 +75,7 @@ std::string CallFormatter::Format(const std::vector<SinkCall>& calls) {
 void TextFormatter::Text(const char16_t* text, const char16_t*) {
     if (text == nullptr || *text == 0)
         return;
-    AppendUtf8(out_, text);
+    AppendTerminatedUtf8(out_, text);
     written_ = true;
 }
 
@@ -56,7 +89,7 @@ std::string TextFormatter::Finish() {
     if (!out_.empty() && out_.back() != '\n')
         out_ += '\n';
     written_ = false;
-    return std::exchange(out_, std::string());
+    return TakeOutput(out_);
 }
 
 std::string FormatAsText(const std::vector<SinkCall>& calls) {
@@ -84,7 +117,7 @@ void JsonFormatter::Paragraph(const char16_t* style) {
 
 std::string JsonFormatter::Finish() {
     out_ += out_.empty() ? "[]\n" : "\n]\n";
-    return std::exchange(out_, std::string());
+    return TakeOutput(out_);
 }
 
 std::string FormatAsJson(const std::vector<SinkCall>& calls) {

@@ -87,6 +87,17 @@ inline std::u16string ToUtf16(std::string_view utf8) {
 
 /// Appends UTF-16 to `out` as UTF-8; an unpaired surrogate becomes U+FFFD.
 inline void AppendUtf8(std::string& out, std::u16string_view utf16) {
+    // ASCII, most of any text, goes across a unit a byte, into room for that.
+    std::size_t ascii = 0;
+    while (ascii < utf16.size() && utf16[ascii] < 0x80)
+        ++ascii;
+    if (ascii == utf16.size()) {
+        const std::size_t at = out.size();
+        out.resize(at + ascii);
+        for (std::size_t i = 0; i < ascii; ++i)
+            out[at + i] = static_cast<char>(utf16[i]);
+        return;
+    }
     // At most three bytes per unit (a pair takes four for two units): write
     // into room for that, then cut to size.
     const std::size_t before = out.size();
