@@ -128,6 +128,21 @@ def defaulted_attributes(size, root, count=2048):
     return head + "<x/>" * max(1, (size - len(head) - len(tail)) // 4) + tail
 
 
+def distinct_names(size, root):
+    """Empty elements of names never seen before, <n0/><n1/>..., to `size` bytes."""
+    head = f"{DECLARATION}<{root}>"
+    tail = f"</{root}>"
+    parts, length, i = [], len(head) + len(tail), 0
+    while True:
+        element = f"<n{i}/>"
+        if length + len(element) > size:
+            break
+        parts.append(element)
+        length += len(element)
+        i += 1
+    return head + "".join(parts) + tail
+
+
 def many_attributes(size):
     """One element with attributes to `size` bytes (100,000 at 1.1 MB)."""
     head = f'{DECLARATION}<body style="Normal"><p'
@@ -265,6 +280,12 @@ INPUTS = {
         "refused/resolved",
         lambda size: (defaulted_attributes(size, "body"), MARKUP_ONLY),
     ),
+    "distinct-names": (
+        "elements of distinct names `<n0/><n1/>…` (430,000 in 4 MB)",
+        4_194_304,
+        "refused",
+        lambda size: (distinct_names(size, "body"), MARKUP_ONLY),
+    ),
     "attributes": (
         "attributes on one element (100,000 in 1.0 MB)",
         1_100_000,
@@ -279,6 +300,7 @@ SOURCES = {
     "dtd-enumeration": lambda size: dtd_enumeration(size, "r"),
     "entity-references": lambda size: entity_references(size, "r"),
     "defaulted-attributes": lambda size: defaulted_attributes(size, "r"),
+    "distinct-names": lambda size: distinct_names(size, "r"),
 }
 
 # fuzz_blob's selects (BlobFuzzer.cpp's kSelects) that these records are for:

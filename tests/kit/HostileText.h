@@ -111,6 +111,25 @@ inline std::string Pairs(int count) {
     return xml + "</r>";
 }
 
+/// `count` empty elements of names never seen before: <r><n0/><n1/>...</r>
+/// (names starting with `prefix`).
+/// libxml2 2.9's parser dictionary stops widening its table at some 4,600
+/// buckets, so each new name past that costs more than the one before.
+inline std::string DistinctNames(int count, const std::string& prefix = "n") {
+    std::string xml = "<r>";
+    for (int i = 0; i < count; ++i)
+        xml += "<" + prefix + std::to_string(i) + "/>";
+    return xml + "</r>";
+}
+
+/// `count` entities of distinct names declared, none of them referenced.
+inline std::string DistinctEntityNames(int count) {
+    std::string xml = "<!DOCTYPE r [";
+    for (int i = 0; i < count; ++i)
+        xml += "<!ENTITY e" + std::to_string(i) + " \"\">";
+    return xml + "]><r/>";
+}
+
 } // namespace testkit::hostile
 
 #endif // TESSMARK_TESTS_KIT_HOSTILETEXT_H

@@ -19,6 +19,7 @@ constexpr std::string_view kAttributes =
     "Attributes, written and defaulted, exceed the document's limit";
 constexpr std::string_view kEnumerations = "Attribute enumerations exceed the document's limit";
 constexpr std::string_view kExpansion = "Entity expansion exceeds the document's limit";
+constexpr std::string_view kNames = "Names in the document exceed its limit";
 
 // 16,000 declarations in scope, and an entity of no text under them.
 std::string EmptyEntityReferencesUnderDeclarations(int references) {
@@ -74,7 +75,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"EnumerationThroughParameterEntities",
                     hostile::EnumerationThroughParameterEntities(5000), kEnumerations},
         RefusedCase{"DefaultedAttributes", hostile::DefaultedAttributes(2048, 16), kAttributes},
-        RefusedCase{"JoinedEntityTextPastTheExpansionBound", LongEntityText(20'000), kExpansion}),
+        RefusedCase{"JoinedEntityTextPastTheExpansionBound", LongEntityText(20'000), kExpansion},
+        RefusedCase{"DistinctElementNames", hostile::DistinctNames(70'000), kNames},
+        RefusedCase{"DistinctEntityNames", hostile::DistinctEntityNames(70'000), kNames}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(XmlDomParseWorkBoundTest, UnderEachBoundTheTextParses) {
@@ -88,6 +91,14 @@ TEST(XmlDomParseWorkBoundTest, UnderEachBoundTheTextParses) {
 
     EXPECT_TRUE(Parses(hostile::Enumeration(2000)));
     EXPECT_TRUE(Parses(hostile::EnumerationThroughParameterEntities(2000)));
+
+    // The bound counts a text's own new names, not those the thread's parser
+    // kept from the texts before it: together these bring twice as many.
+    for (const char* prefix : {"n", "m", "n"}) {
+        tessmark::ComPtr<XmlDocument> names = Parse(hostile::DistinctNames(60'000, prefix));
+        EXPECT_EQ(Select(*names, "/r/*").size(), 60'000u) << prefix;
+    }
+    EXPECT_TRUE(Parses(hostile::DistinctEntityNames(60'000)));
 
     // Defaulted attributes are checked, but not kept.
     tessmark::ComPtr<XmlDocument> defaulted = Parse(hostile::DefaultedAttributes(2048, 3));

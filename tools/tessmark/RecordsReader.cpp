@@ -843,7 +843,8 @@ void RecordsReader::PrepareRecord(MergeRecord& record, bool cutFirst) {
     const RecordsOrigin* const origin = std::exchange(extras->origin, nullptr);
     const std::string_view recordText = std::exchange(extras->text, std::string_view());
     const TextPlace where{extras->line, extras->column};
-    if (recordText.size() > INT_MAX - origin->rootTag.size() - 10)
+    // Parsed, it stands between the start tag and "</records>".
+    if (origin->rootTag.size() + recordText.size() + 10 > INT_MAX)
         throw std::runtime_error(Place(origin->name, where.line, where.column) +
                                  ": the record is larger than 2 GB");
     // Most records are plain XML, which the cutter reads many times faster;

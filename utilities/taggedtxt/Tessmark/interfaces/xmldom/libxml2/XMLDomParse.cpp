@@ -101,6 +101,15 @@ constexpr const char* kAttributesPastLimit =
 constexpr const char* kEnumerationsPastLimit = "Attribute enumerations exceed the document's limit";
 constexpr const char* kExpansionPastLimit = "Entity expansion exceeds the document's limit";
 
+// libxml2 2.9's parser dictionary stops widening its table at some 4,600
+// buckets, so that each new name past that walks longer chains: 430,000
+// distinct element names in 4 MB take it six seconds. A text that brings
+// more new names than this into the dictionary (elements, attributes,
+// declarations, entity references, processing instructions) is refused as
+// it brings them; a real document uses some hundreds.
+constexpr std::size_t kMaxNewNames = std::size_t{1} << 16;
+constexpr const char* kNamesPastLimit = "Names in the document exceed its limit";
+
 // What a parse collects besides the tree: the error handler's findings, the
 // start-tag hook's attribute orders and what the bounds on libxml2's work
 // have counted. Entity content is parsed by a child context that shares the
@@ -135,6 +144,9 @@ struct ParseState {
     std::size_t namespaceLookups;
     std::size_t attributeComparisons;
     std::size_t parameterEntityBars = kMaxParameterEntityBars;
+    // Names in the parser's dictionary before the parse: the thread's
+    // context keeps those of its earlier parses.
+    std::size_t namesBefore = 0;
 };
 
 ParseState* StateOf(xmlParserCtxtPtr context) {
@@ -232,11 +244,50 @@ bool Spend(std::size_t& left, std::size_t cost) {
     return true;
 }
 
+std::size_t DictionaryNames(xmlParserCtxtPtr context) {
+    return context->dict != nullptr ? static_cast<std::size_t>(xmlDictSize(context->dict)) : 0;
+}
+
+// Refuses the text once it has brought more names into the dictionary than
+// it may; called where the parser has just looked names up.
+bool ChargeNames(xmlParserCtxtPtr context, ParseState& state) {
+    if (DictionaryNames(context) <= state.namesBefore + kMaxNewNames)
+        return true;
+    Refuse(context, state, [] { return std::string(kNamesPastLimit); });
+    return false;
+}
+
+bool NamesWithinBound(void* userData) {
+    auto* context = static_cast<xmlParserCtxtPtr>(userData);
+    ParseState* state = StateOf(context);
+    return state == nullptr || ChargeNames(context, *state);
+}
+
+void OnElementDecl(void* userData, const xmlChar* name, int type, xmlElementContentPtr content) {
+    if (NamesWithinBound(userData))
+        xmlSAX2ElementDecl(userData, name, type, content);
+}
+
+void OnEntityDecl(void* userData, const xmlChar* name, int type, const xmlChar* publicId,
+                  const xmlChar* systemId, xmlChar* content) {
+    if (NamesWithinBound(userData))
+        xmlSAX2EntityDecl(userData, name, type, publicId, systemId, content);
+}
+
+void OnProcessingInstruction(void* userData, const xmlChar* target, const xmlChar* data) {
+    if (NamesWithinBound(userData))
+        xmlSAX2ProcessingInstruction(userData, target, data);
+}
+
 // Counts the attributes the document type declares for each element.
 void OnAttributeDecl(void* userData, const xmlChar* element, const xmlChar* name, int type, int def,
                      const xmlChar* defaultValue, xmlEnumerationPtr tree) {
     auto* context = static_cast<xmlParserCtxtPtr>(userData);
     ParseState* state = StateOf(context);
+    if (state != nullptr && !ChargeNames(context, *state)) {
+        xmlFreeEnumeration(tree);
+        return;
+    }
     if (state != nullptr && element != nullptr) {
         try {
             std::size_t& declared = state->declaredAttributes[std::string(View(element))];
@@ -265,6 +316,8 @@ xmlEntityPtr OnGetEntity(void* userData, const xmlChar* name) {
         context->wellFormed = 0;
         return nullptr;
     }
+    if (state != nullptr && !ChargeNames(context, *state))
+        return nullptr;
     xmlEntityPtr entity = xmlSAX2GetEntity(userData, name);
     if (entity == nullptr || state == nullptr || entity->content == nullptr ||
         entity->etype != XML_INTERNAL_GENERAL_ENTITY)
@@ -463,7 +516,8 @@ void OnStartElement(void* userData, const xmlChar* localName, const xmlChar* pre
     auto* context = static_cast<xmlParserCtxtPtr>(userData);
     if (ParseState* charged = StateOf(context);
         charged != nullptr &&
-        !ChargeStartTag(context, *charged, declarationCount, attributeCount, attributes))
+        (!ChargeNames(context, *charged) ||
+         !ChargeStartTag(context, *charged, declarationCount, attributeCount, attributes)))
         return;
     xmlNode* parent = context->node;
     xmlSAX2StartElementNs(userData, localName, prefix, uri, declarationCount, declarations,
@@ -526,6 +580,9 @@ void PinSettings(xmlParserCtxt& context) {
     context.sax->resolveEntity = RefuseExternalEntity;
     context.sax->externalSubset = IgnoreExternalSubset;
     context.sax->attributeDecl = OnAttributeDecl;
+    context.sax->elementDecl = OnElementDecl;
+    context.sax->entityDecl = OnEntityDecl;
+    context.sax->processingInstruction = OnProcessingInstruction;
     context.sax->getEntity = OnGetEntity;
     context.sax->reference = OnReference;
     context.sax->getParameterEntity = OnGetParameterEntity;
@@ -704,6 +761,7 @@ ParseResult ParseDocument(std::string_view utf8) {
         throw std::bad_alloc();
     ParseScope scope(context);
     ParseState state(utf8.size());
+    state.namesBefore = DictionaryNames(context);
     context->_private = &state;
     xmlCtxtUseOptions(context, kParseOptions);
     PinSettings(*context);
