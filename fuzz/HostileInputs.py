@@ -128,34 +128,28 @@ def defaulted_attributes(size, root, count=2048):
     return head + "<x/>" * max(1, (size - len(head) - len(tail)) // 4) + tail
 
 
-def distinct_names(size, root):
-    """Empty elements of names never seen before, <n0/><n1/>..., to `size` bytes."""
-    head = f"{DECLARATION}<{root}>"
-    tail = f"</{root}>"
+def numbered(head, piece, tail, size):
+    """head, then piece(0), piece(1), ... as many as fit in `size` bytes, then tail."""
     parts, length, i = [], len(head) + len(tail), 0
     while True:
-        element = f"<n{i}/>"
-        if length + len(element) > size:
+        part = piece(i)
+        if length + len(part) > size:
             break
-        parts.append(element)
-        length += len(element)
+        parts.append(part)
+        length += len(part)
         i += 1
     return head + "".join(parts) + tail
+
+
+def distinct_names(size, root):
+    """Empty elements of names never seen before, <n0/><n1/>..., to `size` bytes."""
+    return numbered(f"{DECLARATION}<{root}>", lambda i: f"<n{i}/>", f"</{root}>", size)
 
 
 def many_attributes(size):
     """One element with attributes to `size` bytes (100,000 at 1.1 MB)."""
     head = f'{DECLARATION}<body style="Normal"><p'
-    tail = "/>text</body>"
-    parts, length, i = [], len(head) + len(tail), 0
-    while True:
-        attribute = f' a{i}="v"'
-        if length + len(attribute) > size:
-            break
-        parts.append(attribute)
-        length += len(attribute)
-        i += 1
-    return head + "".join(parts) + tail
+    return numbered(head, lambda i: f' a{i}="v"', "/>text</body>", size)
 
 
 def blob(records):
