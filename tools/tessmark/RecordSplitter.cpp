@@ -8,6 +8,8 @@ namespace tessmark::cli {
 namespace {
 
 constexpr std::size_t kChunk = std::size_t{256} * 1024;
+// Bytes read and not given yet that are few enough to move early.
+constexpr std::size_t kSmallRest = std::size_t{16} * 1024;
 constexpr auto npos = std::string::npos;
 
 bool IsSpace(char c) {
@@ -251,17 +253,20 @@ void RecordSplitter::Fail(std::size_t at, const std::string& cause) {
     throw SplitFailure(place_, cause);
 }
 
-// Drops what was given once it is a chunk, so that the buffer holds at most
-// two chunks and a record. A buffer that records were given out of is left
-// to them as it is, and the rest moves to a new one.
+// Drops what was given, so that the buffer holds at most two chunks and a
+// record. A buffer that records were given out of is left to them as it is,
+// and the bytes not given yet move to a new one: best once half a chunk is
+// given and little is left to give, so that little moves (the next read
+// then fills the new buffer), and at the latest once a whole chunk is given.
 void RecordSplitter::Compact() {
     CountTo(position_);
-    if (position_ < kChunk)
+    const std::size_t rest = Bytes().size() - position_;
+    if (position_ < kChunk / 2 || (position_ < kChunk && rest > kSmallRest))
         return;
     if (given_ > 0) {
-        RecordBuffer* rest = pool_->Take(Bytes().size() - position_ + 2 * kChunk);
-        rest->bytes.assign(Bytes(), position_);
-        MoveTo(rest);
+        RecordBuffer* next = pool_->Take(rest + 2 * kChunk);
+        next->bytes.assign(Bytes(), position_);
+        MoveTo(next);
     } else {
         Bytes().erase(0, position_);
     }
