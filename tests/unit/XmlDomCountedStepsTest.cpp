@@ -8,6 +8,7 @@
 #include "XmlDomTestSupport.h"
 
 #include "kit/HostileText.h"
+#include "xmldom/libxml2/XMLDomTree.h"
 #include "xmldom/libxml2/XMLDomXPathSteps.h"
 
 #include <libxml/parser.h>
@@ -38,22 +39,6 @@ std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
 
 bool operator==(const Outcome& a, const Outcome& b) {
     return a.nodes == b.nodes && a.error == b.error;
-}
-
-bool Exposed(xmlElementType type) {
-    switch (type) {
-    case XML_ELEMENT_NODE:
-    case XML_ATTRIBUTE_NODE:
-    case XML_TEXT_NODE:
-    case XML_CDATA_SECTION_NODE:
-    case XML_PI_NODE:
-    case XML_COMMENT_NODE:
-    case XML_DOCUMENT_NODE:
-    case XML_DTD_NODE:
-        return true;
-    default:
-        return false;
-    }
 }
 
 // libxml2's texts for the codes its evaluation stops with in the table, as
@@ -101,7 +86,7 @@ Outcome Libxml2Alone(xmlDocPtr doc, xmlNodePtr context, const std::string& expre
     if (xmlNodeSetPtr set = result->nodesetval) {
         xmlXPathNodeSetSort(set);
         for (int i = 0; i < set->nodeNr; ++i) {
-            if (Exposed(set->nodeTab[i]->type))
+            if (detail::IsExposed(set->nodeTab[i]->type))
                 outcome.nodes.push_back(set->nodeTab[i]);
         }
     }

@@ -322,14 +322,6 @@ RecordSplitter::Start RecordSplitter::Begin() {
     return Start::Records;
 }
 
-bool RecordSplitter::Next(std::string& text, TextPlace& where, bool& complete) {
-    RecordText record;
-    if (!Next(record, where, complete))
-        return false;
-    text.append(record.text);
-    return true;
-}
-
 bool RecordSplitter::Next(RecordText& record, TextPlace& where, bool& complete) {
     if (finished_)
         return false;

@@ -78,8 +78,6 @@ public:
     /// The text is not copied: it stays in the buffer it was read into,
     /// which `record.hold` keeps.
     bool Next(RecordText& record, TextPlace& where, bool& complete);
-    /// The same, appended to `text`.
-    bool Next(std::string& text, TextPlace& where, bool& complete);
 
     /// The bytes read and not yet given (for the full parser, after Begin).
     std::string Buffered() const { return buffer_->bytes.substr(position_); }

@@ -87,22 +87,18 @@ inline std::u16string ToUtf16(std::string_view utf8) {
 
 /// Appends UTF-16 to `out` as UTF-8; an unpaired surrogate becomes U+FFFD.
 inline void AppendUtf8(std::string& out, std::u16string_view utf16) {
-    // ASCII, most of any text, goes across a unit a byte, into room for that.
+    // ASCII, most of any text, goes across a unit a byte; the rest takes at
+    // most three bytes per unit (a pair takes four for two units): write into
+    // room for that, then cut to size.
+    const std::size_t n = utf16.size();
     std::size_t ascii = 0;
-    while (ascii < utf16.size() && utf16[ascii] < 0x80)
+    while (ascii < n && utf16[ascii] < 0x80)
         ++ascii;
-    if (ascii == utf16.size()) {
-        const std::size_t at = out.size();
-        out.resize(at + ascii);
-        for (std::size_t i = 0; i < ascii; ++i)
-            out[at + i] = static_cast<char>(utf16[i]);
-        return;
-    }
-    // At most three bytes per unit (a pair takes four for two units): write
-    // into room for that, then cut to size.
     const std::size_t before = out.size();
-    out.resize(before + utf16.size() * 3);
+    out.resize(before + ascii + (n - ascii) * 3);
     char* put = &out[before];
+    for (std::size_t i = 0; i < ascii; ++i)
+        *put++ = static_cast<char>(utf16[i]);
     const auto write = [&put](std::uint32_t c) {
         if (c < 0x800) {
             *put++ = static_cast<char>(0xC0 | (c >> 6));
@@ -118,8 +114,7 @@ inline void AppendUtf8(std::string& out, std::u16string_view utf16) {
             *put++ = static_cast<char>(0x80 | (c & 0x3F));
         }
     };
-    const std::size_t n = utf16.size();
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = ascii; i < n; ++i) {
         const std::uint32_t unit = utf16[i];
         if (unit < 0x80) {
             *put++ = static_cast<char>(unit);

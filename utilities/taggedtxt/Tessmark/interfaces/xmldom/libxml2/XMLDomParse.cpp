@@ -44,11 +44,6 @@ struct ParserContextDeleter {
 };
 using ParserContextPtr = std::unique_ptr<xmlParserCtxt, ParserContextDeleter>;
 
-struct DocDeleter {
-    void operator()(xmlDocPtr doc) const noexcept { xmlFreeDoc(doc); }
-};
-using DocPtr = std::unique_ptr<xmlDoc, DocDeleter>;
-
 // libxml2's checks of an element's attributes, those of its start tag and
 // the defaults a document type declares for it, take time in the square of
 // their number: 50,000 attributes on one element take it some twenty seconds.
@@ -737,7 +732,7 @@ std::shared_ptr<DocTree> NewEmptyTree() {
     xmlDocPtr doc = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
     if (doc == nullptr)
         throw std::bad_alloc();
-    DocPtr owner(doc);
+    LoadedDocument owner(doc);
     auto tree = std::make_shared<DocTree>(doc);
     owner.release();
     return tree;
@@ -767,7 +762,7 @@ ParseResult ParseDocument(std::string_view utf8) {
     PinSettings(*context);
 
     xmlParseDocument(context);
-    DocPtr doc(std::exchange(context->myDoc, nullptr));
+    LoadedDocument doc(std::exchange(context->myDoc, nullptr));
     // A namespace error (an undeclared prefix, say) leaves wellFormed set;
     // the DOM rejects such text all the same.
     bool parsed =

@@ -132,11 +132,6 @@ struct WrittenAttribute {
     std::string_view Value() const { return copied ? std::string_view(copy) : written; }
 };
 
-struct DocDeleter {
-    void operator()(xmlDocPtr doc) const noexcept { xmlFreeDoc(doc); }
-};
-using DocPtr = std::unique_ptr<xmlDoc, DocDeleter>;
-
 struct OpenElement {
     xmlNode* node;
     std::string_view written;
@@ -148,7 +143,7 @@ public:
         : at(text.data()), end(text.data() + text.size()) {}
 
     // The document, or null to hand the text back.
-    DocPtr Build() {
+    LoadedDocument Build() {
         doc.reset(xmlNewDoc(Chars("1.0")));
         if (!doc || !Prolog() || !Content() || !Epilog())
             return nullptr;
@@ -612,7 +607,7 @@ private:
     const char* at;
     const char* const end;
     int line = 1;
-    DocPtr doc;
+    LoadedDocument doc;
     std::vector<OpenElement> open;
     std::vector<WrittenAttribute> attributes;
     std::size_t declarationCount = 0;
@@ -647,7 +642,7 @@ std::shared_ptr<DocTree> ParsePlainDocument(std::string_view utf8) {
     if (plainParseOff || utf8.size() > kMaxPlainSize || !FollowsLoadedLibxml2() ||
         !IsPlainText(utf8))
         return nullptr;
-    DocPtr doc = PlainBuilder(utf8).Build();
+    LoadedDocument doc = PlainBuilder(utf8).Build();
     if (!doc)
         return nullptr;
     auto tree = std::make_shared<DocTree>(doc.get());

@@ -201,6 +201,24 @@ std::string NodeMarkup(const DocTree& tree, NodeRef node);
 /// The qualified name of an element or attribute as written.
 std::string QualifiedName(const xmlNode* node);
 
+/// Whether a node of this type is one a selection gives: libxml2's XPath
+/// also walks nodes the DOM does not show (entity references, declarations).
+inline bool IsExposed(xmlElementType type) noexcept {
+    switch (type) {
+    case XML_ELEMENT_NODE:
+    case XML_ATTRIBUTE_NODE:
+    case XML_TEXT_NODE:
+    case XML_CDATA_SECTION_NODE:
+    case XML_PI_NODE:
+    case XML_COMMENT_NODE:
+    case XML_DOCUMENT_NODE:
+    case XML_DTD_NODE:
+        return true;
+    default:
+        return false;
+    }
+}
+
 /// Evaluates an XPath 1.0 expression with `context` as context node; raises
 /// ComError(E_FAIL) for a syntax error, an undeclared prefix or a result that
 /// is not a node-set, and ComError(E_OUTOFMEMORY) once `budget` (when given)

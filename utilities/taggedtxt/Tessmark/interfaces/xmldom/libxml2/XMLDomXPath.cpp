@@ -374,22 +374,6 @@ CompiledExpression Compile(xmlXPathContext& xpath, XPathErrors& errors,
     return entry;
 }
 
-bool IsExposed(xmlElementType type) {
-    switch (type) {
-    case XML_ELEMENT_NODE:
-    case XML_ATTRIBUTE_NODE:
-    case XML_TEXT_NODE:
-    case XML_CDATA_SECTION_NODE:
-    case XML_PI_NODE:
-    case XML_COMMENT_NODE:
-    case XML_DOCUMENT_NODE:
-    case XML_DTD_NODE:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Namespace nodes in a result are copies that die with it; the declaration
 // they stand for lives in the tree (the "xml" one in the document).
 std::optional<NodeRef> TreeNamespace(DocTree& tree, const xmlNs* copy) {
